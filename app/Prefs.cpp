@@ -1,0 +1,120 @@
+#include "app/Prefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+PreferenceNotFoundException::PreferenceNotFoundException(const QString& key)
+    : std::runtime_error(QStringLiteral("Preference value '%1' does not exist.").arg(key).toStdString())
+{
+}
+
+const std::vector<std::pair<QString, QVariant>>& Prefs::defaults()
+{
+    static const std::vector<std::pair<QString, QVariant>> table = {
+        {QStringLiteral("limitA"), false},
+        {QStringLiteral("limitB"), false},
+        {QStringLiteral("power"), false},
+        {QStringLiteral("program"), false},
+        {QStringLiteral("maxA"), QStringLiteral("100")},
+        {QStringLiteral("maxB"), QStringLiteral("100")},
+        {QStringLiteral("monitor"), qint64(1)},
+        {QStringLiteral("serial"), QString()},
+        {QStringLiteral("timeoutMinutes"), QString()},
+        {QStringLiteral("slaveTimeout"), false},
+    };
+    return table;
+}
+
+Prefs::Prefs(const QString& appName, const QString& applicationDataFolder)
+    : mAppName(appName), mApplicationDataFolder(applicationDataFolder)
+{
+}
+
+QVariant Prefs::Get(const QString& key) const
+{
+    const auto found = mPreferences.constFind(key);
+    if (found == mPreferences.constEnd())
+        throw PreferenceNotFoundException(key);
+    return found->toVariant();
+}
+
+void Prefs::Set(const QString& key, const QVariant& value)
+{
+    mPreferences.insert(key, QJsonValue::fromVariant(value));
+}
+
+void Prefs::assignDefaults()
+{
+    for (const auto& [key, value] : defaults())
+        Set(key, value);
+}
+
+bool Prefs::Load()
+{
+    if (mApplicationDataFolder.isEmpty())
+        return false;
+    const QDir folder(QDir(mApplicationDataFolder).filePath(mAppName));
+    if (!folder.mkpath(QStringLiteral(".")))
+        return false;
+
+    const QString path = folder.filePath(mAppName + QStringLiteral(".txt"));
+    if (!QFileInfo::exists(path)) {
+        mPreferencesFile = path;
+        return false;
+    }
+    // A file that is there but cannot be read is not chosen, so that no later save overwrites it.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    mPreferencesFile = path;
+
+    if (text.trimmed().isEmpty()) {
+        fillMissingKeys();
+        return true;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    mPreferences = document.object();
+    fillMissingKeys();
+    return true;
+}
+
+void Prefs::fillMissingKeys()
+{
+    for (const auto& [key, value] : defaults()) {
+        if (!mPreferences.contains(key))
+            Set(key, value);
+    }
+    // The monitor option is the index of one of three buttons; anything else reads as "every 5 secs".
+    const QString monitorKey = QStringLiteral("monitor");
+    bool isNumber = false;
+    const double monitor = mPreferences.value(monitorKey).toVariant().toDouble(&isNumber);
+    if (!isNumber || (monitor != 0 && monitor != 1 && monitor != 2))
+        Set(monitorKey, qint64(1));
+    else
+        Set(monitorKey, static_cast<qint64>(monitor));
+}
+
+bool Prefs::Save()
+{
+    if (mPreferencesFile.isEmpty())
+        return false;
+    QSaveFile file(mPreferencesFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = QJsonDocument(mPreferences).toJson(QJsonDocument::Indented);
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

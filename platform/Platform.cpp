@@ -1,0 +1,27 @@
+#include "platform/Platform.h"
+
+#include "platform/QtSerialPort.h"
+#include "platform/QtTimer.h"
+#include "platform/QtTlsSocket.h"
+#include "service/ServiceAddress.h"
+
+#include <QSslSocket>
+
+Platform systemPlatform()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+
+    Platform platform;
+    platform.newSerialPort = [] { return std::make_unique<QtSerialPort>(); };
+    platform.newTlsSocket = [](const QSslConfiguration& configuration) {
+        return std::make_unique<QtTlsSocket>(configuration);
+    };
+    platform.newTimer = [] { return std::make_unique<QtTimer>(); };
+    platform.ports = std::make_shared<SystemPortList>();
+    platform.messageBoxes = std::make_shared<ModalMessageBoxes>();
+    platform.clock = std::make_shared<SystemClock>();
+    platform.service = {QString::fromLatin1(ServiceHost), ServicePort, tls};
+    return platform;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PortList.h"
+#include "platform/SerialPort.h"
+#include "platform/Timer.h"
+#include "platform/TlsSocket.h"
+
+#include <QSslConfiguration>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Where the service listens and how its certificate is checked.
+struct ServiceEndpoint
+{
+    QString host;
+    int port = 0;
+    QSslConfiguration tls;
+};
+
+// Everything outside the program that the main window uses. main() hands in the real ones; a test replaces
+// what it needs to control (the port list, the message boxes, the clock, the timers, the service endpoint).
+struct Platform
+{
+    std::function<std::unique_ptr<SerialPort>()> newSerialPort;
+    std::function<std::unique_ptr<TlsSocket>(const QSslConfiguration&)> newTlsSocket;
+    std::function<std::unique_ptr<Timer>()> newTimer;
+    std::shared_ptr<PortList> ports;
+    std::shared_ptr<MessageBoxes> messageBoxes;
+    std::shared_ptr<Clock> clock;
+    ServiceEndpoint service;
+};
+
+// The real serial ports, sockets, timers, message boxes and clock, and the live service.
+Platform systemPlatform();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The serial ports present on the system, numbered from 0. Asked anew at every use: ports come and go.
+class PortList
+{
+public:
+    virtual ~PortList() = default;
+    virtual int count() const = 0;
+    // The port's system name, or an empty text for an index that is no longer present.
+    virtual QString name(int index) const = 0;
+};
+
+class SystemPortList : public PortList
+{
+public:
+    int count() const override;
+    QString name(int index) const override;
+
+private:
+    static QStringList currentNames();
+};

@@ -1,0 +1,81 @@
+#include "platform/QtSerialPort.h"
+
+QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent)
+{
+    connect(&mPort, &QSerialPort::readyRead, this, &SerialPort::DataAvailable);
+    connect(&mPort, &QSerialPort::errorOccurred, this, &QtSerialPort::onErrorOccurred);
+}
+
+void QtSerialPort::setPortName(const QString& name)
+{
+    mPort.setPortName(name);
+}
+
+QString QtSerialPort::portName() const
+{
+    return mPort.portName();
+}
+
+bool QtSerialPort::Open()
+{
+    if (mPort.isOpen())
+        mPort.close();
+    mPort.setBaudRate(QSerialPort::Baud9600);
+    mPort.setDataBits(QSerialPort::Data8);
+    mPort.setParity(QSerialPort::NoParity);
+    mPort.setStopBits(QSerialPort::OneStop);
+    mPort.setFlowControl(QSerialPort::NoFlowControl);
+
+    // Errors while opening are answered by the result, not by the Error event. A pseudo-terminal cannot
+    // drive DTR at all; the line is then simply not driven, which is what "DTR off" asks for.
+    mOpening = true;
+    const bool opened = mPort.open(QIODevice::ReadWrite);
+    if (opened)
+        mPort.setDataTerminalReady(false);
+    mPort.clearError();
+    mOpening = false;
+    return opened;
+}
+
+void QtSerialPort::Close()
+{
+    if (mPort.isOpen())
+        mPort.close();
+    mPort.clearError();
+}
+
+bool QtSerialPort::isOpen() const
+{
+    return mPort.isOpen();
+}
+
+void QtSerialPort::Write(const QByteArray& bytes)
+{
+    if (mPort.isOpen())
+        mPort.write(bytes);
+}
+
+void QtSerialPort::Flush()
+{
+    if (mPort.isOpen())
+        mPort.flush();
+}
+
+QByteArray QtSerialPort::ReadAll()
+{
+    return mPort.isOpen() ? mPort.readAll() : QByteArray();
+}
+
+int QtSerialPort::LastErrorCode() const
+{
+    return mLastError;
+}
+
+void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || mOpening)
+        return;
+    mLastError = error;
+    mPort.clearError();
+    emit Error();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/SerialPort.h"
+
+#include <QSerialPort>
+
+class QtSerialPort : public SerialPort
+{
+    Q_OBJECT
+public:
+    explicit QtSerialPort(QObject* parent = nullptr);
+
+    void setPortName(const QString& name) override;
+    QString portName() const override;
+    bool Open() override;
+    void Close() override;
+    bool isOpen() const override;
+    void Write(const QByteArray& bytes) override;
+    void Flush() override;
+    QByteArray ReadAll() override;
+    int LastErrorCode() const override;
+
+private:
+    void onErrorOccurred(QSerialPort::SerialPortError error);
+
+    QSerialPort mPort;
+    int mLastError = QSerialPort::NoError;
+    bool mOpening = false;
+};

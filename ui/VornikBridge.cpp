@@ -1,0 +1,54 @@
+#include "ui/VornikBridge.h"
+
+#include "app/Prefs.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QColor statusDotColour(const QString& colour)
+{
+    if (colour == QLatin1String("red"))
+        return QColor(0xBC, 0x00, 0x02);
+    if (colour == QLatin1String("amber"))
+        return QColor(0xDE, 0x7D, 0x04);
+    if (colour == QLatin1String("green"))
+        return QColor(0x48, 0xEC, 0x2D);
+    if (colour == QLatin1String("grey"))
+        return QColor(0x9E, 0x9F, 0xA3);
+    return QColor(Qt::black);
+}
+
+} // namespace
+
+VornikBridge::VornikBridge(const Platform& platform, Prefs& preferences, QWidget* parent)
+    : QMainWindow(parent), mPlatform(platform), mPreferences(preferences),
+      mMembers(createMainWindowMembers(*this, mPlatform))
+{
+    wireEvents();
+}
+
+QRadioButton* VornikBridge::monitor10(int index) const
+{
+    return index >= 0 && index < static_cast<int>(mMembers.monitor10.size()) ? mMembers.monitor10[index] : nullptr;
+}
+
+void VornikBridge::setButtonIcon(const QString& colour)
+{
+    QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(statusDotColour(colour));
+    painter.drawEllipse(QRectF(14, 8, 26, 26));
+    painter.end();
+    connectButton()->setIcon(QIcon(QPixmap::fromImage(picture)));
+}
+
+// Every control event reaches its handler from here, and only from here.
+void VornikBridge::wireEvents()
+{
+}

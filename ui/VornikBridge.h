@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "ui/BridgeState.h"
+#include "ui/MainWindowLayout.h"
+
+#include <QMainWindow>
+
+class Prefs;
+
+// The main window: owns the link to the box, the scan port, the service socket, the three timers and every
+// control of its two pages, and holds the state they share.
+class VornikBridge : public QMainWindow, public BridgeState
+{
+    Q_OBJECT
+public:
+    VornikBridge(const Platform& platform, Prefs& preferences, QWidget* parent = nullptr);
+
+    // Draws the status dot ("red", "amber", "green" or "grey") as the Connect button's icon. Any other name
+    // draws the dot in black.
+    void setButtonIcon(const QString& colour);
+
+    SerialPort* vornikserial() const { return mMembers.vornikserial; }
+    TlsSocket* vornikconnect() const { return mMembers.vornikconnect; }
+    Timer* ping() const { return mMembers.ping; }
+    QStackedWidget* bridgeUI() const { return mMembers.bridgeUI; }
+    QPushButton* connectButton() const { return mMembers.connectButton; }
+    QComboBox* portselector() const { return mMembers.portselector; }
+    QLabel* serverinfo() const { return mMembers.serverinfo; }
+    QLabel* infoLabel() const { return mMembers.infoLabel; }
+    QPushButton* savePrefs() const { return mMembers.savePrefs; }
+    QLabel* prefsIntro() const { return mMembers.prefsIntro; }
+    QCheckBox* blockPower() const { return mMembers.blockPower; }
+    QCheckBox* blockProgram() const { return mMembers.blockProgram; }
+    QCheckBox* limitA() const { return mMembers.limitA; }
+    QLineEdit* maxA() const { return mMembers.maxA; }
+    QCheckBox* limitB() const { return mMembers.limitB; }
+    QLineEdit* maxB() const { return mMembers.maxB; }
+    QLabel* prefsNotes() const { return mMembers.prefsNotes; }
+    QGroupBox* GroupBox1() const { return mMembers.GroupBox1; }
+    // The monitor option 0 "Off", 1 "every 5 secs" or 2 "every 10 secs"; null for any other index.
+    QRadioButton* monitor10(int index) const;
+    QLabel* batteryIcon() const { return mMembers.batteryIcon; }
+    QLabel* version() const { return mMembers.version; }
+    QPushButton* exitPrefs() const { return mMembers.exitPrefs; }
+    QPushButton* stopButton() const { return mMembers.stopButton; }
+    QLabel* connectionKey() const { return mMembers.connectionKey; }
+    QFrame* Line1() const { return mMembers.Line1; }
+    QCheckBox* slaveTimeout() const { return mMembers.slaveTimeout; }
+    QLineEdit* timeoutMinutes() const { return mMembers.timeoutMinutes; }
+    Timer* fadetimer() const { return mMembers.fadetimer; }
+    SerialPort* probe() const { return mMembers.probe; }
+    Timer* probeTimer() const { return mMembers.probeTimer; }
+
+private:
+    void wireEvents();
+
+    Platform mPlatform;
+    Prefs& mPreferences;
+    MainWindowMembers mMembers;
+};
