@@ -5,6 +5,7 @@
 #include "platform/QtTlsSocket.h"
 #include "service/ServiceAddress.h"
 
+#include <QCoreApplication>
 #include <QSslSocket>
 
 Platform systemPlatform()
@@ -23,5 +24,6 @@ Platform systemPlatform()
     platform.messageBoxes = std::make_shared<ModalMessageBoxes>();
     platform.clock = std::make_shared<SystemClock>();
     platform.service = {QString::fromLatin1(ServiceHost), ServicePort, tls};
+    platform.picturesFolder = QCoreApplication::applicationDirPath();
     return platform;
 }

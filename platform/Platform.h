@@ -32,6 +32,8 @@ struct Platform
     std::shared_ptr<MessageBoxes> messageBoxes;
     std::shared_ptr<Clock> clock;
     ServiceEndpoint service;
+    // The folder the picture files ship in (beside the program).
+    QString picturesFolder;
 };
 
 // The real serial ports, sockets, timers, message boxes and clock, and the live service.
