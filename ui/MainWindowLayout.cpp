@@ -51,10 +51,22 @@ struct ControlSpec
     unsigned look = Plain;
 };
 
-void setText(QLabel* w, const QString& t) { w->setText(t); }
-void setText(QAbstractButton* w, const QString& t) { w->setText(t); }
-void setText(QLineEdit* w, const QString& t) { w->setText(t); }
-void setText(QGroupBox* w, const QString& t) { w->setTitle(t); }
+void setText(QLabel* w, const QString& t)
+{
+    w->setText(t);
+}
+void setText(QAbstractButton* w, const QString& t)
+{
+    w->setText(t);
+}
+void setText(QLineEdit* w, const QString& t)
+{
+    w->setText(t);
+}
+void setText(QGroupBox* w, const QString& t)
+{
+    w->setTitle(t);
+}
 void setText(QComboBox*, const QString&) {}
 void setText(QFrame*, const QString&) {}
 
@@ -92,8 +104,7 @@ class Builder
 public:
     explicit Builder(QMainWindow& window) : mWindow(window) {}
 
-    template <class Widget>
-    Widget* make(QWidget* parent, const ControlSpec& spec, TabChain& chain, QPoint origin = {})
+    template <class Widget> Widget* make(QWidget* parent, const ControlSpec& spec, TabChain& chain, QPoint origin = {})
     {
         auto* widget = new Widget(parent);
         widget->setObjectName(QString::fromLatin1(spec.name));
@@ -115,8 +126,7 @@ public:
         return widget;
     }
 
-    template <class Member>
-    Member* adopt(std::unique_ptr<Member> member, const char* name)
+    template <class Member> Member* adopt(std::unique_ptr<Member> member, const char* name)
     {
         member->setParent(&mWindow);
         member->setObjectName(QString::fromLatin1(name));
@@ -183,20 +193,20 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.savePrefs->setDefault(true);
     m.prefsIntro = build.make<QLabel>(prefsPage, {"prefsIntro", {20, 11, 410, 37}, PrefsIntroText, 1, Bold | Multiline},
                                       prefsTabs);
-    m.blockPower = build.make<QCheckBox>(
-        prefsPage, {"blockPower", {20, 87, 198, 20}, "Prevent power level change", 2}, prefsTabs);
+    m.blockPower =
+        build.make<QCheckBox>(prefsPage, {"blockPower", {20, 87, 198, 20}, "Prevent power level change", 2}, prefsTabs);
     m.blockProgram = build.make<QCheckBox>(
         prefsPage, {"blockProgram", {219, 87, 211, 20}, "Prevent program mode change", 3}, prefsTabs);
-    m.limitA = build.make<QCheckBox>(
-        prefsPage, {"limitA", {20, 119, 232, 20}, "Set maximum level for channel A", 4}, prefsTabs);
+    m.limitA = build.make<QCheckBox>(prefsPage, {"limitA", {20, 119, 232, 20}, "Set maximum level for channel A", 4},
+                                     prefsTabs);
     m.maxA = build.make<QLineEdit>(prefsPage, {"maxA", {251, 118, 41, 22}, "", 5}, prefsTabs);
-    m.limitB = build.make<QCheckBox>(
-        prefsPage, {"limitB", {20, 151, 219, 20}, "Set maximum level for channel B", 6}, prefsTabs);
+    m.limitB = build.make<QCheckBox>(prefsPage, {"limitB", {20, 151, 219, 20}, "Set maximum level for channel B", 6},
+                                     prefsTabs);
     m.maxB = build.make<QLineEdit>(prefsPage, {"maxB", {251, 150, 41, 22}, "", 7}, prefsTabs);
-    m.prefsNotes = build.make<QLabel>(
-        prefsPage, {"prefsNotes", {20, 39, 410, 20}, PrefsNotesText, 8, Italic | Hidden}, prefsTabs);
-    m.GroupBox1 = build.make<QGroupBox>(
-        prefsPage, {"GroupBox1", {20, 180, 298, 51}, "Monitor Korbo controls", 9}, prefsTabs);
+    m.prefsNotes =
+        build.make<QLabel>(prefsPage, {"prefsNotes", {20, 39, 410, 20}, PrefsNotesText, 8, Italic | Hidden}, prefsTabs);
+    m.GroupBox1 =
+        build.make<QGroupBox>(prefsPage, {"GroupBox1", {20, 180, 298, 51}, "Monitor Korbo controls", 9}, prefsTabs);
 
     const QPoint groupOrigin = m.GroupBox1->pos();
     const ControlSpec monitorSpecs[3] = {
@@ -219,8 +229,8 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.batteryIcon->setAttribute(Qt::WA_TranslucentBackground);
     m.version = build.make<QLabel>(mainPage, {"version", {368, 224, 59, 20}, "", 7, RightAligned}, mainTabs);
     m.exitPrefs = build.make<QPushButton>(prefsPage, {"exitPrefs", {350, 174, 80, 22}, "Cancel", 10}, prefsTabs);
-    m.stopButton = build.make<QPushButton>(mainPage, {"stopButton", {178, 179, 95, 32}, "OFF", 8, Hidden | Disabled},
-                                           mainTabs);
+    m.stopButton =
+        build.make<QPushButton>(mainPage, {"stopButton", {178, 179, 95, 32}, "OFF", 8, Hidden | Disabled}, mainTabs);
     m.connectionKey =
         build.make<QLabel>(mainPage, {"connectionKey", {29, 127, 392, 40}, "", 4, Bold | Centred}, mainTabs);
     QFont keyFont = m.connectionKey->font();

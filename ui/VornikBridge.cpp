@@ -49,6 +49,4 @@ void VornikBridge::setButtonIcon(const QString& colour)
 }
 
 // Every control event reaches its handler from here, and only from here.
-void VornikBridge::wireEvents()
-{
-}
+void VornikBridge::wireEvents() {}

@@ -1,0 +1,146 @@
+#include "app/App.h"
+#include "fixtures/FakePlatform.h"
+#include "ui/VornikBridge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TestAppStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString folderPath() const { return mData->filePath(QStringLiteral("VornikConnect")); }
+    QString filePath() const { return folderPath() + QStringLiteral("/VornikConnect.txt"); }
+    void writeFile(const QByteArray& text)
+    {
+        QVERIFY(QDir().mkpath(folderPath()));
+        QFile file(filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QJsonObject storedObject() const
+    {
+        QFile file(filePath());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+    static int openMainWindows()
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<VornikBridge*>(widget) != nullptr;
+        return count;
+    }
+    // Runs the whole program and quits it as soon as its event loop runs.
+    int runAndQuit(App& app)
+    {
+        QTimer::singleShot(0, qApp, [this] {
+            mWindowsWhileRunning = openMainWindows();
+            QCoreApplication::quit();
+        });
+        return app.exec();
+    }
+
+    std::unique_ptr<QTemporaryDir> mData;
+    std::unique_ptr<TestPlatform> mTest;
+    int mWindowsWhileRunning = 0;
+
+private slots:
+    void init()
+    {
+        mData = std::make_unique<QTemporaryDir>();
+        mTest = std::make_unique<TestPlatform>();
+        mTest->ports->names = {QStringLiteral("/dev/null-port")};
+        mWindowsWhileRunning = 0;
+    }
+
+    void withoutAnySerialPortTheProgramSaysSoAndEnds()
+    {
+        mTest->ports->names.clear();
+        App app(mTest->platform, mData->path());
+        QCOMPARE(app.exec(), 0); // returns without running the event loop
+        QCOMPARE(mTest->messageBoxes->shown.size(), 1);
+        QCOMPARE(mTest->messageBoxes->shown[0].text,
+                 QStringLiteral("No serial ports found. Have you plugged in the Threnly Interface cable, and installed "
+                                "any drivers? Check your connections and restart Vornik Connect"));
+        QCOMPARE(mTest->messageBoxes->shown[0].style, MsgBoxStyle::Warning);
+        QCOMPARE(openMainWindows(), 0);
+        QCOMPARE(app.preferences(), nullptr);
+        QVERIFY(!QFileInfo::exists(folderPath()));
+    }
+
+    void firstStartCreatesTheFolderAndHoldsTheDefaults()
+    {
+        App app(mTest->platform, mData->path());
+        QVERIFY(app.Event_Open());
+        QVERIFY(QFileInfo(folderPath()).isDir());
+        QVERIFY(!QFileInfo::exists(filePath())); // nothing written before the first save
+        Prefs& prefs = *app.preferences();
+        QCOMPARE(prefs.Get("monitor"), QVariant(qint64(1)));
+        QCOMPARE(prefs.Get("maxA"), QVariant(QStringLiteral("100")));
+        QCOMPARE(prefs.Get("maxB"), QVariant(QStringLiteral("100")));
+        QCOMPARE(prefs.Get("limitA"), QVariant(false));
+        QCOMPARE(prefs.Get("serial"), QVariant(QString()));
+        QCOMPARE(prefs.Get("timeoutMinutes"), QVariant(QString()));
+        QCOMPARE(prefs.Get("slaveTimeout"), QVariant(false));
+    }
+
+    void aStoredFileIsLoadedAsItStands()
+    {
+        writeFile(R"({"limitA": true, "limitB": false, "power": true, "program": false, "maxA": "35",
+                      "maxB": "100", "monitor": 2, "serial": "COM7", "timeoutMinutes": "5", "slaveTimeout": true})");
+        App app(mTest->platform, mData->path());
+        QVERIFY(app.Event_Open());
+        QCOMPARE(app.preferences()->Get("maxA").toString(), QStringLiteral("35"));
+        QCOMPARE(app.preferences()->Get("monitor").toLongLong(), qint64(2));
+        QCOMPARE(app.preferences()->Get("serial").toString(), QStringLiteral("COM7"));
+    }
+
+    void theMainWindowRunsAndQuittingSavesTheStore()
+    {
+        writeFile("this is not JSON");
+        App app(mTest->platform, mData->path());
+        QCOMPARE(runAndQuit(app), 0);
+        QCOMPARE(mWindowsWhileRunning, 1);
+        QCOMPARE(storedObject().size(), 10);
+        QCOMPARE(storedObject().value("maxA").toString(), QStringLiteral("100"));
+        QVERIFY(mTest->messageBoxes->shown.isEmpty());
+    }
+
+    void aFailedSaveAtQuitIsReportedByBothQuitEvents()
+    {
+        App app(mTest->platform, mData->path());
+        QVERIFY(app.Event_Open());
+        // The folder disappears and a plain file takes its place: no save can succeed.
+        QVERIFY(QDir(folderPath()).removeRecursively());
+        QFile blocker(folderPath());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QCOMPARE(app.Event_CancelClose(), false);
+        app.Event_Close();
+        QCOMPARE(mTest->messageBoxes->texts(), QStringList({QStringLiteral("Could not save preferences"),
+                                                            QStringLiteral("Could not save preferences")}));
+        QCOMPARE(mTest->messageBoxes->shown[0].style, MsgBoxStyle::Warning);
+    }
+
+    void aFolderThatCannotBeCreatedStillGivesAUsableStore()
+    {
+        QFile blocker(folderPath());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        App app(mTest->platform, mData->path());
+        QVERIFY(app.Event_Open());
+        QCOMPARE(app.preferences()->Get("maxA").toString(), QStringLiteral("100"));
+        QVERIFY(mTest->messageBoxes->shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppStartup)
+#include "test_app_startup.moc"

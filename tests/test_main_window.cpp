@@ -1,0 +1,268 @@
+#include "app/Prefs.h"
+#include "fixtures/FakePlatform.h"
+#include "ui/VornikBridge.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestPlatform> mTest;
+    std::unique_ptr<Prefs> mPrefs;
+    std::unique_ptr<VornikBridge> mWindow;
+    QTemporaryDir mData;
+
+    QRgb iconPixel(int x, int y) const { return mWindow->connectButton()->icon().pixmap(40, 40).toImage().pixel(x, y); }
+    // The page (0 main, 1 preferences) a control stands on, or -1.
+    int pageOf(QWidget* widget) const
+    {
+        for (int page = 0; page < mWindow->bridgeUI()->count(); ++page) {
+            if (mWindow->bridgeUI()->widget(page)->isAncestorOf(widget))
+                return page;
+        }
+        return -1;
+    }
+    // The controls the Tab key visits, starting at the first.
+    QStringList focusOrder(QWidget* first, int steps) const
+    {
+        QStringList names;
+        QWidget* widget = first;
+        for (int i = 0; i < steps; ++i) {
+            names << widget->objectName();
+            do {
+                widget = widget->nextInFocusChain();
+            } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible() || !widget->isEnabled() ||
+                     widget->objectName().isEmpty());
+        }
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        mTest = std::make_unique<TestPlatform>();
+        mTest->ports->names = {QStringLiteral("COM1")};
+        mPrefs = std::make_unique<Prefs>(QStringLiteral("VornikConnect"), mData.path());
+        mPrefs->assignDefaults();
+        mWindow = std::make_unique<VornikBridge>(mTest->platform, *mPrefs);
+    }
+    void cleanup() { mWindow.reset(); }
+
+    void aNewWindowHoldsTheInitialState()
+    {
+        const BridgeState& s = *mWindow;
+        QVERIFY(s.allowPrefs && s.allowScan);
+        QCOMPARE(s.pcount, 1);
+        QCOMPARE(s.prefmonitor, 1);
+        QCOMPARE(s.currentProbe + s.lastRead + s.lastRemote + s.lastWrite + s.levelA + s.levelB, 0);
+        QVERIFY(!s.firmwareChecked && !s.itsAlive && !s.linked && !s.logging && !s.serverconnected);
+        QVERIFY(s.vornikResults.isEmpty());
+    }
+
+    void theWindowIsFixedAtItsDeclaredSize()
+    {
+        mWindow->show();
+        QCOMPARE(mWindow->windowTitle(), QStringLiteral("Vornik Connect"));
+        QCOMPARE(mWindow->centralWidget()->size(), QSize(450, 250));
+        QCOMPARE(mWindow->bridgeUI()->geometry(), QRect(0, 0, 450, 250));
+        QCOMPARE(mWindow->minimumSize(), mWindow->maximumSize());
+        QVERIFY(!(mWindow->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(mWindow->windowFlags() & Qt::WindowMinimizeButtonHint);
+    }
+
+    void controlsStandWhereDeclared_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+
+        auto row = [](const char* name, const char* cls, int page, QRect geometry, const char* text) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << geometry
+                                << QString::fromLatin1(text);
+        };
+        row("connectButton", "QPushButton", 0, {264, 67, 157, 50}, "Connect");
+        row("portselector", "QComboBox", 0, {29, 75, 98, 22}, "");
+        row("serverinfo", "QLabel", 0, {9, 225, 292, 20}, "Not connected");
+        row("infoLabel", "QLabel", 0, {29, 9, 401, 54},
+            "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or choose Find from the "
+            "File menu, then click Connect to link your Korbo to the server.");
+        row("savePrefs", "QPushButton", 1, {350, 208, 80, 22}, "Save");
+        row("prefsIntro", "QLabel", 1, {20, 11, 410, 37},
+            "You can use the options on this screen to limit what a remote user can do with your Korbo. Select your "
+            "options, then click Save.");
+        row("blockPower", "QCheckBox", 1, {20, 87, 198, 20}, "Prevent power level change");
+        row("blockProgram", "QCheckBox", 1, {219, 87, 211, 20}, "Prevent program mode change");
+        row("limitA", "QCheckBox", 1, {20, 119, 232, 20}, "Set maximum level for channel A");
+        row("maxA", "QLineEdit", 1, {251, 118, 41, 22}, "");
+        row("limitB", "QCheckBox", 1, {20, 151, 219, 20}, "Set maximum level for channel B");
+        row("maxB", "QLineEdit", 1, {251, 150, 41, 22}, "");
+        row("prefsNotes", "QLabel", 1, {20, 39, 410, 20},
+            "To set a maximum level, your Korbo must have firmware 2.107 or later");
+        row("GroupBox1", "QGroupBox", 1, {20, 180, 298, 51}, "Monitor Korbo controls");
+        row("batteryIcon", "QLabel", 0, {326, 228, 35, 20}, "");
+        row("version", "QLabel", 0, {368, 224, 59, 20}, "");
+        row("exitPrefs", "QPushButton", 1, {350, 174, 80, 22}, "Cancel");
+        row("stopButton", "QPushButton", 0, {178, 179, 95, 32}, "OFF");
+        row("connectionKey", "QLabel", 0, {29, 127, 392, 40}, "");
+        row("Line1", "QFrame", 0, {-2, 222, 458, 1}, "");
+        row("slaveTimeout", "QCheckBox", 1, {20, 56, 232, 20}, "Switch off after timeout (minutes)");
+        row("timeoutMinutes", "QLineEdit", 1, {251, 55, 41, 22}, "");
+    }
+
+    void controlsStandWhereDeclared()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(int, page);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+
+        const QList<QWidget*> found = mWindow->findChildren<QWidget*>(name);
+        QCOMPARE(found.size(), 1);
+        QWidget* widget = found.first();
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        QCOMPARE(pageOf(widget), page);
+        QCOMPARE(widget->geometry(), geometry);
+        QString shown = widget->property("text").toString();
+        if (auto* group = qobject_cast<QGroupBox*>(widget))
+            shown = group->title();
+        QCOMPARE(shown, text);
+    }
+
+    void fontsAndVisibilityAsDeclared()
+    {
+        QVERIFY(mWindow->infoLabel()->font().bold() && mWindow->infoLabel()->wordWrap());
+        QVERIFY(mWindow->prefsIntro()->font().bold() && mWindow->prefsIntro()->wordWrap());
+        QVERIFY(mWindow->prefsNotes()->font().italic());
+        QCOMPARE(mWindow->serverinfo()->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(mWindow->serverinfo()->font().pointSize(), 11);
+        QVERIFY(mWindow->connectionKey()->font().bold());
+        QCOMPARE(mWindow->connectionKey()->font().pointSize(), 24);
+        QVERIFY(mWindow->connectionKey()->alignment() & Qt::AlignHCenter);
+        QVERIFY(mWindow->version()->alignment() & Qt::AlignRight);
+
+        mWindow->show();
+        QVERIFY(mWindow->prefsNotes()->isHidden());
+        QVERIFY(mWindow->stopButton()->isHidden());
+        QVERIFY(!mWindow->stopButton()->isEnabled());
+        QCOMPARE(mWindow->bridgeUI()->currentIndex(), 0);
+        QCOMPARE(mWindow->bridgeUI()->count(), 2);
+        QCOMPARE(mWindow->portselector()->count(), 0);
+        QVERIFY(mWindow->connectButton()->icon().isNull());
+        QVERIFY(mWindow->batteryIcon()->pixmap().isNull());
+        QVERIFY(mWindow->savePrefs()->isDefault());
+    }
+
+    void nonVisualMembersComeUpClosedAndStopped()
+    {
+        for (const char* name : {"vornikserial", "probe"}) {
+            auto* port = mWindow->findChild<SerialPort*>(QString::fromLatin1(name));
+            QVERIFY2(port && !port->isOpen(), name);
+        }
+        QVERIFY(mWindow->vornikserial() != mWindow->probe());
+        auto* socket = mWindow->findChild<TlsSocket*>(QStringLiteral("vornikconnect"));
+        QVERIFY(socket);
+        QCOMPARE(socket->Address(), QString());
+        QCOMPARE(socket->Port(), 0);
+
+        const QList<std::pair<const char*, int>> timers = {{"ping", 5000}, {"fadetimer", 200}, {"probeTimer", 5000}};
+        for (const auto& [name, period] : timers) {
+            auto* timer = mWindow->findChild<Timer*>(QString::fromLatin1(name));
+            QVERIFY2(timer, name);
+            QCOMPARE(timer->period(), period);
+            QCOMPARE(timer->mode(), TimerMode::Off);
+            QVERIFY(!timer->running());
+        }
+    }
+
+    void buildingTheWindowActsOnNothing()
+    {
+        QVERIFY(mTest->messageBoxes->shown.isEmpty());
+        QCOMPARE(mWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).contains(nullptr), false);
+        const QWidgetList topLevels = QApplication::topLevelWidgets();
+        for (QWidget* widget : topLevels)
+            QVERIFY2(widget == mWindow.get() || !widget->isVisible(), qPrintable(widget->objectName()));
+    }
+
+    void monitorOptionsAreOneExclusiveChoice()
+    {
+        QCOMPARE(mWindow->findChildren<QRadioButton*>(QStringLiteral("monitor10")).size(), 3);
+        QCOMPARE(mWindow->monitor10(0)->text(), QStringLiteral("Off"));
+        QCOMPARE(mWindow->monitor10(1)->text(), QStringLiteral("every 5 secs"));
+        QCOMPARE(mWindow->monitor10(2)->text(), QStringLiteral("every 10 secs"));
+        QVERIFY(mWindow->monitor10(0)->isChecked());
+        QCOMPARE(mWindow->monitor10(3), nullptr);
+        QCOMPARE(mWindow->monitor10(-1), nullptr);
+
+        QWidget* page = mWindow->bridgeUI()->widget(1);
+        QCOMPARE(mWindow->monitor10(2)->mapTo(page, QPoint(0, 0)), QPoint(198, 202));
+        QCOMPARE(mWindow->monitor10(1)->mapTo(page, QPoint(0, 0)), QPoint(93, 202));
+        QCOMPARE(mWindow->monitor10(0)->parentWidget(), mWindow->GroupBox1());
+
+        mWindow->show();
+        mWindow->bridgeUI()->setCurrentIndex(1);
+        QTest::mouseClick(mWindow->monitor10(2), Qt::LeftButton);
+        QVERIFY(mWindow->monitor10(2)->isChecked());
+        QVERIFY(!mWindow->monitor10(0)->isChecked());
+        QVERIFY(!mWindow->monitor10(1)->isChecked());
+    }
+
+    void tabOrderFollowsTheDeclaredIndexes()
+    {
+        mWindow->show();
+        mWindow->bridgeUI()->setCurrentIndex(1);
+        QCOMPARE(
+            focusOrder(mWindow->savePrefs(), 14),
+            QStringList({"savePrefs", "blockPower", "blockProgram", "limitA", "maxA", "limitB", "maxB", "monitor10",
+                         "monitor10", "monitor10", "exitPrefs", "slaveTimeout", "timeoutMinutes", "savePrefs"}));
+        mWindow->bridgeUI()->setCurrentIndex(0);
+        QCOMPARE(focusOrder(mWindow->connectButton(), 3),
+                 QStringList({"connectButton", "portselector", "connectButton"}));
+        mWindow->stopButton()->setEnabled(true);
+        mWindow->stopButton()->setVisible(true);
+        QCOMPARE(focusOrder(mWindow->connectButton(), 4),
+                 QStringList({"connectButton", "portselector", "stopButton", "connectButton"}));
+    }
+
+    void setButtonIconDrawsTheStatusDot_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QRgb>("centre");
+        QTest::newRow("red") << "red" << qRgb(188, 0, 2);
+        QTest::newRow("amber") << "amber" << qRgb(222, 125, 4);
+        QTest::newRow("green") << "green" << qRgb(72, 236, 45);
+        QTest::newRow("grey") << "grey" << qRgb(158, 159, 163);
+        QTest::newRow("any other name draws in black") << "Green" << qRgb(0, 0, 0);
+        QTest::newRow("empty name") << "" << qRgb(0, 0, 0);
+    }
+
+    void setButtonIconDrawsTheStatusDot()
+    {
+        QFETCH(QString, colour);
+        QFETCH(QRgb, centre);
+        mWindow->setButtonIcon(QStringLiteral("amber"));
+        mWindow->setButtonIcon(colour); // replaces the previous dot
+        QCOMPARE(mWindow->connectButton()->icon().availableSizes().value(0), QSize(40, 40));
+        QCOMPARE(iconPixel(27, 21), centre);
+        QCOMPARE(qAlpha(iconPixel(27, 21)), 255);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(39, 0), QPoint(0, 39), QPoint(39, 39), QPoint(13, 21)})
+            QCOMPARE(qAlpha(iconPixel(corner.x(), corner.y())), 0);
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
