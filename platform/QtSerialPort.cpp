@@ -8,12 +8,14 @@ QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent)
 
 void QtSerialPort::setPortName(const QString& name)
 {
+    mName = name;
     mPort.setPortName(name);
 }
 
+// The name as given, not as Qt shortens it: "/dev/pts/3" stays "/dev/pts/3".
 QString QtSerialPort::portName() const
 {
-    return mPort.portName();
+    return mName;
 }
 
 bool QtSerialPort::Open()

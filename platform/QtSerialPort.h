@@ -24,6 +24,7 @@ private:
     void onErrorOccurred(QSerialPort::SerialPortError error);
 
     QSerialPort mPort;
+    QString mName;
     int mLastError = QSerialPort::NoError;
     bool mOpening = false;
 };
