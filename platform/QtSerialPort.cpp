@@ -36,11 +36,13 @@ bool QtSerialPort::Open()
         mPort.setDataTerminalReady(false);
     mPort.clearError();
     mOpening = false;
+    mOpen = opened;
     return opened;
 }
 
 void QtSerialPort::Close()
 {
+    mOpen = false;
     if (mPort.isOpen())
         mPort.close();
     mPort.clearError();
@@ -48,7 +50,7 @@ void QtSerialPort::Close()
 
 bool QtSerialPort::isOpen() const
 {
-    return mPort.isOpen();
+    return mOpen;
 }
 
 void QtSerialPort::Write(const QByteArray& bytes)
@@ -79,5 +81,13 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
         return;
     mLastError = error;
     mPort.clearError();
+    // A line that has gone (a pulled cable, a hung-up terminal) stays readable or writable for ever, and
+    // QSerialPort reports the failure again at every turn of the event loop. Let the device go: the port stays
+    // open for the application until it closes it, and reads and writes do nothing meanwhile.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError) {
+        if (mPort.isOpen())
+            mPort.close();
+        mPort.clearError();
+    }
     emit Error();
 }

@@ -27,4 +27,6 @@ private:
     QString mName;
     int mLastError = QSerialPort::NoError;
     bool mOpening = false;
+    // Open as far as the application knows; the device itself is let go after a failure of the line.
+    bool mOpen = false;
 };
