@@ -33,6 +33,7 @@ void QtTlsSocket::Connect()
     if (mSocket.state() != QAbstractSocket::UnconnectedState)
         mSocket.abort();
     mClosing = false;
+    mLastError = -1;
     mSocket.connectToHostEncrypted(mAddress, static_cast<quint16>(mPort));
 }
 
@@ -70,6 +71,10 @@ void QtTlsSocket::onErrorOccurred(QAbstractSocket::SocketError error)
 {
     // Once we have asked to close, the peer's goodbye is not a failure.
     if (mClosing && error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    // A peer that closes properly is reported twice, for its TLS close alert and for the end of the TCP stream:
+    // one failure of a connection is one Error event.
+    if (error == mLastError)
         return;
     mLastError = error;
     emit Error();
