@@ -1,1 +1,76 @@
-// placeholder
+#include "app/LogTags.h"
+#include "device/LineGatherer.h"
+#include "device/StatusLine.h"
+#include "ui/VornikBridge.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString InvalidDataText = QStringLiteral("Invalid or corrupt data received from Korbo");
+
+// The serial line and the service carry bytes; each byte is one character of the program's text.
+QByteArray toWire(const QString& text)
+{
+    return text.toLatin1();
+}
+
+} // namespace
+
+void VornikBridge::sendRudiCommand(const QString& command)
+{
+    lastWrite = mPlatform.clock->timeStamp();
+    vornikserial()->Write(toWire(command) + '\r');
+    vornikserial()->Flush();
+    writeLog(LogTag::SerialOut, command.trimmed());
+}
+
+void VornikBridge::vornikserial_DataAvailable()
+{
+    const GatheredLine gathered = gatherStatusLine(vornikResults, vornikserial()->ReadAll());
+    if (gathered.kind == GatheredLine::Overflow)
+        writeLog(LogTag::Error, InvalidDataText);
+    if (gathered.kind != GatheredLine::Line)
+        return;
+
+    parseRudiData(gathered.line);
+    writeLog(LogTag::SerialIn, gathered.line);
+    if (serverconnected && linked) {
+        vornikconnect()->Write(toWire(gathered.line) + '\r');
+        vornikconnect()->Flush();
+    }
+}
+
+void VornikBridge::vornikserial_Error()
+{
+    writeLog(LogTag::Serial, QStringLiteral("Serial port error %1").arg(vornikserial()->LastErrorCode()));
+    lastRead = 0;
+}
+
+void VornikBridge::parseRudiData(const QString& line)
+{
+    const std::optional<StatusReading> reading = parseStatusLine(line);
+    if (!reading) {
+        writeLog(LogTag::Error, InvalidDataText);
+        return;
+    }
+    levelA = reading->levelA;
+    levelB = reading->levelB;
+    version()->setText(reading->firmware);
+    batteryIcon()->setPixmap(batteryPicture(reading->battery));
+
+    if (!firmwareChecked) {
+        writeLog(LogTag::Status, reading->relativeLevels
+                                     ? QStringLiteral("Korbo firmware supports relative levels")
+                                     : QStringLiteral("Korbo firmware does not support relative levels"));
+        allowPrefs = true;
+        firmwareChecked = true;
+    }
+    lastRead = mPlatform.clock->timeStamp();
+
+    // The box's first answer after the link opened starts the service connection.
+    if (!itsAlive) {
+        itsAlive = true;
+        createServerConnection();
+    }
+}

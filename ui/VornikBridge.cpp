@@ -1,6 +1,9 @@
 #include "ui/VornikBridge.h"
 
 #include "app/Prefs.h"
+#include "app/logwindow.h"
+#include "device/StatusLine.h"
+#include "ui/Pictures.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -25,10 +28,13 @@ QColor statusDotColour(const QString& colour)
 
 VornikBridge::VornikBridge(const Platform& platform, Prefs& preferences, QWidget* parent)
     : QMainWindow(parent), mPlatform(platform), mPreferences(preferences),
-      mMembers(createMainWindowMembers(*this, mPlatform))
+      mMembers(createMainWindowMembers(*this, mPlatform)),
+      mPictures(std::make_unique<Pictures>(mPlatform.picturesFolder))
 {
     wireEvents();
 }
+
+VornikBridge::~VornikBridge() = default;
 
 QRadioButton* VornikBridge::monitor10(int index) const
 {
@@ -48,5 +54,29 @@ void VornikBridge::setButtonIcon(const QString& colour)
     connectButton()->setIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
+QPixmap VornikBridge::batteryPicture(BatteryPicture picture)
+{
+    switch (picture) {
+    case BatteryPicture::Low:
+        return mPictures->batterylow();
+    case BatteryPicture::Quarter:
+        return mPictures->battery25();
+    case BatteryPicture::Half:
+        return mPictures->battery50();
+    case BatteryPicture::ThreeQuarters:
+        return mPictures->battery75();
+    case BatteryPicture::Full:
+        return mPictures->batteryfull();
+    }
+    return {};
+}
+
 // Every control event reaches its handler from here, and only from here.
-void VornikBridge::wireEvents() {}
+void VornikBridge::wireEvents()
+{
+    connect(vornikserial(), &SerialPort::DataAvailable, this, &VornikBridge::vornikserial_DataAvailable);
+    connect(vornikserial(), &SerialPort::Error, this, &VornikBridge::vornikserial_Error);
+    connect(probe(), &SerialPort::DataAvailable, this, &VornikBridge::probe_DataAvailable);
+    connect(probe(), &SerialPort::Error, this, &VornikBridge::probe_Error);
+    connect(probeTimer(), &Timer::Action, this, &VornikBridge::probeTimer_Action);
+}

@@ -5,8 +5,12 @@
 #include "ui/MainWindowLayout.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class Prefs;
+class Pictures;
+class logwindow;
+enum class BatteryPicture;
 
 // The main window: owns the link to the box, the scan port, the service socket, the three timers and every
 // control of its two pages, and holds the state they share.
@@ -15,10 +19,35 @@ class VornikBridge : public QMainWindow, public BridgeState
     Q_OBJECT
 public:
     VornikBridge(const Platform& platform, Prefs& preferences, QWidget* parent = nullptr);
+    ~VornikBridge() override;
 
     // Draws the status dot ("red", "amber", "green" or "grey") as the Connect button's icon. Any other name
     // draws the dot in black.
     void setButtonIcon(const QString& colour);
+
+    // Activity log. The log window is created on first use and destroyed when it closes.
+    logwindow* logWindow();
+    // Writes one line to the activity log while logging is on.
+    void writeLog(const QString& tag, const QString& text);
+    // View Log: switches logging on (showing the log window) or off.
+    bool _showLog_Action(int index = 0);
+
+    // Serial link to the box.
+    void sendRudiCommand(const QString& command);
+    void parseRudiData(const QString& line);
+    void vornikserial_DataAvailable();
+    void vornikserial_Error();
+
+    // Port list and port scan.
+    void enumeratePorts();
+    bool _detectSerial_Action();
+    void detectPowerbox();
+    void probe_DataAvailable();
+    void probe_Error();
+    void probeTimer_Action();
+
+    // Service connection.
+    void createServerConnection();
 
     SerialPort* vornikserial() const { return mMembers.vornikserial; }
     TlsSocket* vornikconnect() const { return mMembers.vornikconnect; }
@@ -54,8 +83,12 @@ public:
 
 private:
     void wireEvents();
+    QPixmap batteryPicture(BatteryPicture picture);
+    QString storedPortName() const;
 
     Platform mPlatform;
     Prefs& mPreferences;
     MainWindowMembers mMembers;
+    std::unique_ptr<Pictures> mPictures;
+    QPointer<logwindow> mLogWindow;
 };
