@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "fixtures/FakePlatform.h"
+#include "fixtures/PrefsFolder.h"
 #include "ui/VornikBridge.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,20 +16,10 @@ class TestAppStartup : public QObject
     Q_OBJECT
 
 private:
-    QString folderPath() const { return mData->filePath(QStringLiteral("VornikConnect")); }
-    QString filePath() const { return folderPath() + QStringLiteral("/VornikConnect.txt"); }
-    void writeFile(const QByteArray& text)
-    {
-        QVERIFY(QDir().mkpath(folderPath()));
-        QFile file(filePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-    QJsonObject storedObject() const
-    {
-        QFile file(filePath());
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
+    QString folderPath() const { return mData->folderPath(); }
+    QString filePath() const { return mData->filePath(); }
+    void writeFile(const QByteArray& text) { QVERIFY(mData->write(text)); }
+    QJsonObject storedObject() const { return QJsonDocument::fromJson(mData->read()).object(); }
     static int openMainWindows()
     {
         int count = 0;
@@ -47,14 +37,14 @@ private:
         return app.exec();
     }
 
-    std::unique_ptr<QTemporaryDir> mData;
+    std::unique_ptr<PrefsFolder> mData;
     std::unique_ptr<TestPlatform> mTest;
     int mWindowsWhileRunning = 0;
 
 private slots:
     void init()
     {
-        mData = std::make_unique<QTemporaryDir>();
+        mData = std::make_unique<PrefsFolder>();
         mTest = std::make_unique<TestPlatform>();
         mTest->ports->names = {QStringLiteral("/dev/null-port")};
         mWindowsWhileRunning = 0;
@@ -63,7 +53,7 @@ private slots:
     void withoutAnySerialPortTheProgramSaysSoAndEnds()
     {
         mTest->ports->names.clear();
-        App app(mTest->platform, mData->path());
+        App app(mTest->platform, mData->dataPath());
         QCOMPARE(app.exec(), 0); // returns without running the event loop
         QCOMPARE(mTest->messageBoxes->shown.size(), 1);
         QCOMPARE(mTest->messageBoxes->shown[0].text,
@@ -77,7 +67,7 @@ private slots:
 
     void firstStartCreatesTheFolderAndHoldsTheDefaults()
     {
-        App app(mTest->platform, mData->path());
+        App app(mTest->platform, mData->dataPath());
         QVERIFY(app.Event_Open());
         QVERIFY(QFileInfo(folderPath()).isDir());
         QVERIFY(!QFileInfo::exists(filePath())); // nothing written before the first save
@@ -95,7 +85,7 @@ private slots:
     {
         writeFile(R"({"limitA": true, "limitB": false, "power": true, "program": false, "maxA": "35",
                       "maxB": "100", "monitor": 2, "serial": "COM7", "timeoutMinutes": "5", "slaveTimeout": true})");
-        App app(mTest->platform, mData->path());
+        App app(mTest->platform, mData->dataPath());
         QVERIFY(app.Event_Open());
         QCOMPARE(app.preferences()->Get("maxA").toString(), QStringLiteral("35"));
         QCOMPARE(app.preferences()->Get("monitor").toLongLong(), qint64(2));
@@ -105,7 +95,7 @@ private slots:
     void theMainWindowRunsAndQuittingSavesTheStore()
     {
         writeFile("this is not JSON");
-        App app(mTest->platform, mData->path());
+        App app(mTest->platform, mData->dataPath());
         QCOMPARE(runAndQuit(app), 0);
         QCOMPARE(mWindowsWhileRunning, 1);
         QCOMPARE(storedObject().size(), 10);
@@ -115,13 +105,10 @@ private slots:
 
     void aFailedSaveAtQuitIsReportedByBothQuitEvents()
     {
-        App app(mTest->platform, mData->path());
+        App app(mTest->platform, mData->dataPath());
         QVERIFY(app.Event_Open());
         // The folder disappears and a plain file takes its place: no save can succeed.
-        QVERIFY(QDir(folderPath()).removeRecursively());
-        QFile blocker(folderPath());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(mData->blockFolder());
 
         QCOMPARE(app.Event_CancelClose(), false);
         app.Event_Close();
@@ -132,10 +119,8 @@ private slots:
 
     void aFolderThatCannotBeCreatedStillGivesAUsableStore()
     {
-        QFile blocker(folderPath());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        App app(mTest->platform, mData->path());
+        QVERIFY(mData->blockFolder());
+        App app(mTest->platform, mData->dataPath());
         QVERIFY(app.Event_Open());
         QCOMPARE(app.preferences()->Get("maxA").toString(), QStringLiteral("100"));
         QVERIFY(mTest->messageBoxes->shown.isEmpty());

@@ -1,6 +1,4 @@
-#include "app/Prefs.h"
-#include "fixtures/FakePlatform.h"
-#include "ui/VornikBridge.h"
+#include "fixtures/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -18,10 +15,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestPlatform> mTest;
-    std::unique_ptr<Prefs> mPrefs;
-    std::unique_ptr<VornikBridge> mWindow;
-    QTemporaryDir mData;
+    std::unique_ptr<WindowFixture> mFixture;
+    VornikBridge* mWindow = nullptr;
 
     QRgb iconPixel(int x, int y) const { return mWindow->connectButton()->icon().pixmap(40, 40).toImage().pixel(x, y); }
     // The page (0 main, 1 preferences) a control stands on, or -1.
@@ -51,13 +46,10 @@ private:
 private slots:
     void init()
     {
-        mTest = std::make_unique<TestPlatform>();
-        mTest->ports->names = {QStringLiteral("COM1")};
-        mPrefs = std::make_unique<Prefs>(QStringLiteral("VornikConnect"), mData.path());
-        mPrefs->assignDefaults();
-        mWindow = std::make_unique<VornikBridge>(mTest->platform, *mPrefs);
+        mFixture = std::make_unique<WindowFixture>();
+        mWindow = mFixture->window.get();
     }
-    void cleanup() { mWindow.reset(); }
+    void cleanup() { mFixture.reset(); }
 
     void aNewWindowHoldsTheInitialState()
     {
@@ -190,11 +182,11 @@ private slots:
 
     void buildingTheWindowActsOnNothing()
     {
-        QVERIFY(mTest->messageBoxes->shown.isEmpty());
+        QVERIFY(mFixture->test.messageBoxes->shown.isEmpty());
         QCOMPARE(mWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).contains(nullptr), false);
         const QWidgetList topLevels = QApplication::topLevelWidgets();
         for (QWidget* widget : topLevels)
-            QVERIFY2(widget == mWindow.get() || !widget->isVisible(), qPrintable(widget->objectName()));
+            QVERIFY2(widget == mWindow || !widget->isVisible(), qPrintable(widget->objectName()));
     }
 
     void monitorOptionsAreOneExclusiveChoice()

@@ -1,14 +1,11 @@
 #include "app/LogTags.h"
-#include "app/Prefs.h"
 #include "fixtures/FakeBox.h"
-#include "fixtures/FakePlatform.h"
 #include "fixtures/LogReader.h"
-#include "ui/VornikBridge.h"
+#include "fixtures/WindowFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The port list and the port scan, with three fake boxes on real pseudo-terminals as the system's ports.
@@ -19,11 +16,11 @@ class TestPortScan : public QObject
 private:
     static constexpr const char* Answer = "500:0:0:0:0:0:0:0:2.107\r\n";
 
-    std::unique_ptr<TestPlatform> mTest;
     std::vector<std::unique_ptr<FakeBox>> mBoxes;
-    std::unique_ptr<Prefs> mPrefs;
-    std::unique_ptr<VornikBridge> mWindow;
-    QTemporaryDir mData;
+    std::unique_ptr<WindowFixture> mFixture;
+    VornikBridge* mWindow = nullptr;
+    TestPlatform* mTest = nullptr;
+    Prefs* mPrefs = nullptr;
 
     FakeBox& box(int index) { return *mBoxes.at(index); }
     QString portName(int index) { return box(index).portName(); }
@@ -43,21 +40,22 @@ private:
 private slots:
     void init()
     {
-        mTest = std::make_unique<TestPlatform>();
         mBoxes.clear();
+        QStringList ports;
         for (int i = 0; i < 3; ++i) {
             mBoxes.push_back(std::make_unique<FakeBox>());
             QVERIFY(box(i).isValid());
-            mTest->ports->names << portName(i);
+            ports << portName(i);
         }
-        mPrefs = std::make_unique<Prefs>(QStringLiteral("VornikConnect"), mData.path());
-        mPrefs->assignDefaults();
-        mWindow = std::make_unique<VornikBridge>(mTest->platform, *mPrefs);
+        mFixture = std::make_unique<WindowFixture>(ports);
+        mWindow = mFixture->window.get();
+        mTest = &mFixture->test;
+        mPrefs = &mFixture->prefs;
         mWindow->_showLog_Action();
     }
     void cleanup()
     {
-        mWindow.reset();
+        mFixture.reset();
         mBoxes.clear();
     }
 

@@ -1,10 +1,10 @@
 #include "app/Prefs.h"
+#include "fixtures/PrefsFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestPrefs : public QObject
@@ -12,26 +12,16 @@ class TestPrefs : public QObject
     Q_OBJECT
 
 private:
-    QString folderPath() const { return mData->filePath(QStringLiteral("VornikConnect")); }
-    QString filePath() const { return folderPath() + QStringLiteral("/VornikConnect.txt"); }
-    void writeFile(const QByteArray& text)
-    {
-        QVERIFY(QDir().mkpath(folderPath()));
-        QFile file(filePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-    QByteArray readFile() const
-    {
-        QFile file(filePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    Prefs makePrefs() const { return Prefs(QStringLiteral("VornikConnect"), mData->path()); }
+    Prefs makePrefs() const { return Prefs(QStringLiteral("VornikConnect"), mData->dataPath()); }
+    QString folderPath() const { return mData->folderPath(); }
+    QString filePath() const { return mData->filePath(); }
+    void writeFile(const QByteArray& text) { QVERIFY(mData->write(text)); }
+    QByteArray readFile() const { return mData->read(); }
 
-    std::unique_ptr<QTemporaryDir> mData;
+    std::unique_ptr<PrefsFolder> mData;
 
 private slots:
-    void init() { mData = std::make_unique<QTemporaryDir>(); }
+    void init() { mData = std::make_unique<PrefsFolder>(); }
 
     void getOfAnAbsentKeyRaisesWithItsName()
     {
@@ -215,9 +205,7 @@ private slots:
 
     void aFolderThatCannotBeCreatedMakesLoadAndSaveAnswerFalse()
     {
-        QFile blocker(folderPath()); // a plain file where the folder should be
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(mData->blockFolder());
         Prefs prefs = makePrefs();
         QVERIFY(!prefs.Load());
         prefs.assignDefaults();
@@ -233,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestPrefs)
+QTEST_GUILESS_MAIN(TestPrefs)
 #include "test_prefs.moc"

@@ -1,13 +1,10 @@
 #include "app/LogTags.h"
-#include "app/Prefs.h"
 #include "fixtures/FakeBox.h"
-#include "fixtures/FakePlatform.h"
 #include "fixtures/FakeService.h"
 #include "fixtures/LogReader.h"
-#include "ui/VornikBridge.h"
+#include "fixtures/WindowFixture.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The serial link as the window drives it, against a fake box on a real pseudo-terminal.
@@ -18,15 +15,14 @@ class TestSerialLink : public QObject
 private:
     static constexpr const char* ValidLine = "500:100:60:0:0:0:0:0:2.107";
 
-    std::unique_ptr<TestPlatform> mTest;
     std::unique_ptr<FakeBox> mBox;
-    std::unique_ptr<Prefs> mPrefs;
-    std::unique_ptr<VornikBridge> mWindow;
-    QTemporaryDir mData;
+    std::unique_ptr<WindowFixture> mFixture;
+    VornikBridge* mWindow = nullptr;
+    FakeClock* mClock = nullptr;
 
     void makeWindow()
     {
-        mWindow = std::make_unique<VornikBridge>(mTest->platform, *mPrefs);
+        mWindow = &mFixture->rebuild();
         mWindow->_showLog_Action();
     }
     void openLink()
@@ -48,17 +44,15 @@ private:
 private slots:
     void init()
     {
-        mTest = std::make_unique<TestPlatform>();
         mBox = std::make_unique<FakeBox>();
         QVERIFY(mBox->isValid());
-        mTest->ports->names = {mBox->portName()};
-        mPrefs = std::make_unique<Prefs>(QStringLiteral("VornikConnect"), mData.path());
-        mPrefs->assignDefaults();
+        mFixture = std::make_unique<WindowFixture>(QStringList{mBox->portName()});
+        mClock = mFixture->test.clock.get();
         makeWindow();
     }
     void cleanup()
     {
-        mWindow.reset();
+        mFixture.reset();
         mBox.reset();
     }
 
@@ -71,7 +65,7 @@ private slots:
         QCOMPARE(loggedMessages(*mWindow, LogTag::SerialOut), QStringList({"S"}));
 
         // A relayed command keeps its own line end in front of the CR; the log shows it trimmed.
-        mTest->clock->advance(7);
+        mClock->advance(7);
         mWindow->sendRudiCommand(QStringLiteral(" A40\n"));
         QTRY_COMPARE(mBox->received(), QByteArray("S\r A40\n\r"));
         QCOMPARE(mWindow->lastWrite, qint64(1'700'000'007));
@@ -229,7 +223,7 @@ private slots:
     {
         FakeService service;
         QVERIFY(service.isListening());
-        mTest->platform.service = {FakeService::hostName(), service.port(), FakeService::clientConfiguration()};
+        mFixture->test.platform.service = {FakeService::hostName(), service.port(), FakeService::clientConfiguration()};
         makeWindow();
         openLink();
         mBox->send("500:10:20:0:0:0:0:0:2.107\n"); // the first line opens the connection

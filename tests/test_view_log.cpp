@@ -1,13 +1,10 @@
 #include "app/LogTags.h"
-#include "app/Prefs.h"
 #include "app/logwindow.h"
-#include "fixtures/FakePlatform.h"
 #include "fixtures/LogReader.h"
-#include "ui/VornikBridge.h"
+#include "fixtures/WindowFixture.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // View Log switches the activity log on and off; every writer writes only while it is on.
@@ -16,10 +13,8 @@ class TestViewLog : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestPlatform> mTest;
-    std::unique_ptr<Prefs> mPrefs;
-    std::unique_ptr<VornikBridge> mWindow;
-    QTemporaryDir mData;
+    std::unique_ptr<WindowFixture> mFixture;
+    VornikBridge* mWindow = nullptr;
 
     QStringList messages() { return loggedMessages(*mWindow); }
     logwindow* openLogWindow() const { return mWindow->findChild<logwindow*>(); }
@@ -27,13 +22,10 @@ private:
 private slots:
     void init()
     {
-        mTest = std::make_unique<TestPlatform>();
-        mTest->ports->names = {QStringLiteral("COM1")};
-        mPrefs = std::make_unique<Prefs>(QStringLiteral("VornikConnect"), mData.path());
-        mPrefs->assignDefaults();
-        mWindow = std::make_unique<VornikBridge>(mTest->platform, *mPrefs);
+        mFixture = std::make_unique<WindowFixture>();
+        mWindow = mFixture->window.get();
     }
-    void cleanup() { mWindow.reset(); }
+    void cleanup() { mFixture.reset(); }
 
     void noLogWindowExistsUntilViewLog()
     {
