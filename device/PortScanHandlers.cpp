@@ -67,11 +67,15 @@ void VornikBridge::probe_DataAvailable()
 {
     vornikResults += probe()->ReadAll();
     const ScanAnswer answer = judgeScanAnswer(vornikResults);
-    if (!answer.complete) {
-        if (vornikResults.size() > MaxPendingBytes)
-            vornikResults.clear();
-        return;
-    }
+    if (answer.complete)
+        judgeProbedPort(answer);
+    // A port that keeps talking without answering as a box gets no more room than a status line needs.
+    if (vornikResults.size() > MaxPendingBytes)
+        vornikResults.clear();
+}
+
+void VornikBridge::judgeProbedPort(const ScanAnswer& answer)
+{
     writeLog(LogTag::Serial, QStringLiteral("Data received: ") + hexBytes(vornikResults));
     // During a scan the list stays empty until a box answers; a box that answers twice is listed once.
     if (!answer.isBox || portselector()->count() > 0)

@@ -51,7 +51,7 @@ void QtTlsSocket::Flush()
 
 QByteArray QtTlsSocket::ReadAll()
 {
-    return mSocket.readAll();
+    return mSocket.isOpen() ? mSocket.readAll() : QByteArray();
 }
 
 void QtTlsSocket::Close()

@@ -163,6 +163,23 @@ private slots:
         QCOMPARE(mWindow->currentProbe, 1);
     }
 
+    void aPortThatKeepsTalkingIsHeldToABoundedBuffer()
+    {
+        mWindow->_detectSerial_Action();
+        QTRY_COMPARE(box(0).commandCount(), 1);
+        const QByteArray chatter = QByteArray("not a box, just a chatty device\r\n").repeated(20);
+        for (int burst = 1; burst <= 12; ++burst) {
+            const auto reports = [this] { return scanLog().filter(QStringLiteral("Data received")).size(); };
+            const qsizetype before = reports();
+            box(0).send(chatter);
+            QTRY_VERIFY(reports() > before);
+            QVERIFY(mWindow->vornikResults.size() <= 4096);
+        }
+        QCOMPARE(rows(), QStringList());
+        timeUp();
+        QTRY_COMPARE(box(1).commandCount(), 1);
+    }
+
     void aPortThatCannotBeOpenedStillGetsItsTime()
     {
         mTest->ports->names[0] = QStringLiteral("/nonexistent/port");

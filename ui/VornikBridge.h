@@ -11,6 +11,7 @@ class Prefs;
 class Pictures;
 class logwindow;
 enum class BatteryPicture;
+struct ScanAnswer;
 
 // The main window: owns the link to the box, the scan port, the service socket, the three timers and every
 // control of its two pages, and holds the state they share.
@@ -85,6 +86,7 @@ private:
     void wireEvents();
     QPixmap batteryPicture(BatteryPicture picture);
     QString storedPortName() const;
+    void judgeProbedPort(const ScanAnswer& answer);
 
     Platform mPlatform;
     Prefs& mPreferences;
