@@ -6,26 +6,36 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int TotalLines = 100'000;
 constexpr int SampleLines = 10'000;
+constexpr int ChunkLines = 500;
 // Lets the window repaint now and then, as it would between the serial and socket events that write the log.
 constexpr int LinesPerEventRound = 100;
 
+// The cost per line over SampleLines lines: the median over chunks of ChunkLines, so that a moment when the
+// machine is busy elsewhere does not pass for the log slowing down.
 double microsecondsPerLine(logwindow& window, int firstLine)
 {
     const QString tags[] = {LogTag::SerialIn, LogTag::SerialOut, LogTag::ServerIn, LogTag::Status};
-    QElapsedTimer timer;
-    timer.start();
-    for (int line = firstLine; line < firstLine + SampleLines; ++line) {
-        window.logdata(tags[line % 4], QStringLiteral("512:%1:%2:0:0:0:0:0:2.107").arg(line % 200).arg(line % 7));
-        if (line % LinesPerEventRound == 0)
-            QCoreApplication::processEvents();
+    std::vector<double> chunkCosts;
+    for (int chunkStart = firstLine; chunkStart < firstLine + SampleLines; chunkStart += ChunkLines) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int line = chunkStart; line < chunkStart + ChunkLines; ++line) {
+            window.logdata(tags[line % 4], QStringLiteral("512:%1:%2:0:0:0:0:0:2.107").arg(line % 200).arg(line % 7));
+            if (line % LinesPerEventRound == 0)
+                QCoreApplication::processEvents();
+        }
+        chunkCosts.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0 / ChunkLines);
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1000.0 / SampleLines;
+    std::sort(chunkCosts.begin(), chunkCosts.end());
+    return chunkCosts[chunkCosts.size() / 2];
 }
 
 } // namespace
