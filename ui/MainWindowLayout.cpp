@@ -104,25 +104,25 @@ class Builder
 public:
     explicit Builder(QMainWindow& window) : mWindow(window) {}
 
-    template <class Widget> Widget* make(QWidget* parent, const ControlSpec& spec, TabChain& chain, QPoint origin = {})
+    template <class Widget> Widget* make(QWidget* parent, const ControlSpec& declared, TabChain& chain, QPoint origin = {})
     {
         auto* widget = new Widget(parent);
-        widget->setObjectName(QString::fromLatin1(spec.name));
-        widget->setGeometry(spec.geometry.translated(-origin));
-        setText(widget, QString::fromLatin1(spec.text));
-        applyLook(widget, spec.look);
-        if (spec.look & (Bold | Italic)) {
+        widget->setObjectName(QString::fromLatin1(declared.name));
+        widget->setGeometry(declared.geometry.translated(-origin));
+        setText(widget, QString::fromLatin1(declared.text));
+        applyLook(widget, declared.look);
+        if (declared.look & (Bold | Italic)) {
             QFont font = widget->font();
-            font.setBold(spec.look & Bold);
-            font.setItalic(spec.look & Italic);
+            font.setBold(declared.look & Bold);
+            font.setItalic(declared.look & Italic);
             widget->setFont(font);
         }
-        if (spec.look & Disabled)
+        if (declared.look & Disabled)
             widget->setEnabled(false);
-        if (spec.look & Hidden)
+        if (declared.look & Hidden)
             widget->setVisible(false);
-        if (spec.tabIndex >= 0)
-            chain.add(widget, spec.tabIndex);
+        if (declared.tabIndex >= 0)
+            chain.add(widget, declared.tabIndex);
         return widget;
     }
 
