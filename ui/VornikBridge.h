@@ -50,6 +50,16 @@ public:
     // Service connection.
     void createServerConnection();
 
+    // Remote-command relay and the OFF button.
+    void relayRemoteCommand(const QString& message);
+    // Switches both outputs off ("K"), ahead of any output still queued for the box.
+    void sendOutputsOff();
+    void stopButton_Action();
+
+    // Connection key and share link.
+    bool connectionKey_MouseDown(int x, int y);
+    bool _EditCopy_Action();
+
     SerialPort* vornikserial() const { return mMembers.vornikserial; }
     TlsSocket* vornikconnect() const { return mMembers.vornikconnect; }
     Timer* ping() const { return mMembers.ping; }
