@@ -34,12 +34,11 @@ public:
     // The store; present once Event_Open has succeeded.
     Prefs* preferences() const { return mPreferences.get(); }
 
+private:
     // Qt's quit signal: CancelClose (unless the ending session has asked it already), then Close.
     void quitting();
     // The system is ending the session and asks first: CancelClose.
     void sessionEnding(QSessionManager& session);
-
-private:
     void savePreferences();
 
     Platform mPlatform;
