@@ -1,7 +1,9 @@
 # make run: install what is missing, build, launch the application.
 # make test: install what is missing, build, run every test headless.
 BUILD ?= build
-PACKAGES := cmake make g++ qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libssl3 openssl
+# Real package names only: dpkg never reports a virtual one (libqt6serialport6-dev) as installed.
+# libssl3 is the TLS library Qt loads at run time; openssl remakes the test certificates (tests/data).
+PACKAGES := cmake make g++ qt6-base-dev qt6-serialport-dev libssl3 openssl
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run test clean
@@ -9,7 +11,9 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 all: build
 
 deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	@missing=""; for p in $(PACKAGES); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
 	if [ -n "$$missing" ]; then \
 		echo "Installing:$$missing"; \
 		SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \

@@ -3,6 +3,7 @@
 #include "ui/VornikBridge.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 App::App(const Platform& platform, const QString& applicationDataFolder)
     : mPlatform(platform), mApplicationDataFolder(applicationDataFolder)
@@ -13,15 +14,31 @@ int App::exec()
 {
     if (!Event_Open())
         return 0;
-    int exitCode = 0;
-    {
-        VornikBridge window(mPlatform, *mPreferences);
-        window.show();
-        exitCode = QApplication::exec();
-    }
-    Event_CancelClose();
+    VornikBridge window(mPlatform, *mPreferences);
+    // At log-off Windows ends the process once aboutToQuit has run, so the saves cannot wait for exec() to
+    // return.
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window,
+                     [this](QSessionManager& session) { sessionEnding(session); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [this] { quitting(); });
+    window.show();
+    return QApplication::exec();
+}
+
+void App::quitting()
+{
+    if (!mCancelCloseAsked)
+        Event_CancelClose();
+    mCancelCloseAsked = false;
     Event_Close();
-    return exitCode;
+}
+
+void App::sessionEnding(QSessionManager& session)
+{
+    // Qt holds back the user's input while the system asks; a failed save's message must be answerable.
+    session.allowsInteraction();
+    Event_CancelClose();
+    session.release();
+    mCancelCloseAsked = true;
 }
 
 bool App::Event_Open()

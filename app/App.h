@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QSessionManager;
+
 // The application: refuses to run without a serial port, creates and loads the preferences store before the
 // main window exists, and saves the store when it quits.
 class App
@@ -19,7 +21,7 @@ public:
     App(const Platform& platform, const QString& applicationDataFolder);
 
     // The whole life of the program once Qt runs: start-up, the main window, the event loop, the quit events.
-    // Returns the exit code.
+    // Returns the exit code. The quit events run from Qt's quit signal, while the main window still exists.
     int exec();
 
     // False when the system has no serial port: the user has been told, and the program ends with code 0.
@@ -33,9 +35,14 @@ public:
     Prefs* preferences() const { return mPreferences.get(); }
 
 private:
+    // Qt's quit signal: CancelClose (unless the ending session has asked it already), then Close.
+    void quitting();
+    // The system is ending the session and asks first: CancelClose.
+    void sessionEnding(QSessionManager& session);
     void savePreferences();
 
     Platform mPlatform;
     QString mApplicationDataFolder;
     std::unique_ptr<Prefs> mPreferences;
+    bool mCancelCloseAsked = false;
 };

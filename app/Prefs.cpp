@@ -7,6 +7,37 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+namespace {
+
+// A FIFO would block the read and a device may never end, so only a regular file of bounded size is read.
+bool readRegularFile(const QString& path, QByteArray& text)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > Prefs::MaxFileSize)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = file.read(Prefs::MaxFileSize + 1);
+    return file.error() == QFileDevice::NoError && text.size() <= Prefs::MaxFileSize;
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    // In a folder where no new file can be made, a file that is itself writable is written in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
 PreferenceNotFoundException::PreferenceNotFoundException(const QString& key)
     : std::runtime_error(QStringLiteral("Preference value '%1' does not exist.").arg(key).toStdString())
 {
@@ -62,16 +93,14 @@ bool Prefs::Load()
         return false;
 
     const QString path = folder.filePath(mAppName + QStringLiteral(".txt"));
+    mFileRejected = false;
     if (!QFileInfo::exists(path)) {
         mPreferencesFile = path;
         return false;
     }
     // A file that is there but cannot be read is not chosen, so that no later save overwrites it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray text;
+    if (!readRegularFile(path, text))
         return false;
     mPreferencesFile = path;
 
@@ -81,8 +110,10 @@ bool Prefs::Load()
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        mFileRejected = true;
         return false;
+    }
     mPreferences = document.object();
     fillMissingKeys();
     return true;
@@ -108,13 +139,19 @@ bool Prefs::Save()
 {
     if (mPreferencesFile.isEmpty())
         return false;
-    QSaveFile file(mPreferencesFile);
-    if (!file.open(QIODevice::WriteOnly))
+    if (mFileRejected && !keepRejectedFile())
         return false;
-    const QByteArray text = QJsonDocument(mPreferences).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
+    if (!writeWholeFile(mPreferencesFile, QJsonDocument(mPreferences).toJson(QJsonDocument::Indented)))
         return false;
-    }
-    return file.commit();
+    mFileRejected = false;
+    return true;
+}
+
+// The file the user had, as it stands now, goes beside the new one.
+bool Prefs::keepRejectedFile() const
+{
+    if (!QFileInfo::exists(mPreferencesFile))
+        return true;
+    QByteArray text;
+    return readRegularFile(mPreferencesFile, text) && writeWholeFile(mPreferencesFile + QStringLiteral(".bad"), text);
 }

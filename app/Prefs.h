@@ -31,21 +31,28 @@ public:
     bool contains(const QString& key) const { return mPreferences.contains(key); }
 
     // True when the file's text was loaded. A missing, unreadable or malformed file answers False and leaves
-    // the store as it was. A loaded file that lacks keys has them filled from the defaults.
+    // the store as it was. Only a regular file of at most MaxFileSize bytes is read; anything else at that
+    // place is unreadable and is never overwritten. A loaded file that lacks keys has them filled from the
+    // defaults.
     bool Load();
     // Writes the whole store over the file chosen by Load, atomically: a failed save leaves the previous
-    // file whole. False when no file was chosen or the write failed.
+    // file whole. A file that Load rejected as malformed is first copied to "<name>.txt.bad", replacing an
+    // older copy; without that copy nothing is replaced. False when no file was chosen or a write failed.
     bool Save();
     // Assigns every default, in order.
     void assignDefaults();
 
     QString filePath() const { return mPreferencesFile; }
 
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
 private:
     void fillMissingKeys();
+    bool keepRejectedFile() const;
 
     QString mAppName;
     QString mApplicationDataFolder;
     QJsonObject mPreferences;
     QString mPreferencesFile;
+    bool mFileRejected = false;
 };

@@ -22,3 +22,6 @@ public:
 private:
     static QStringList currentNames();
 };
+
+// Port names in the order people count them: COM2 before COM10, ttyUSB2 before ttyUSB10.
+QStringList inNaturalOrder(QStringList names);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSessionManager>
 #include <QTimer>
 #include <QtTest>
 
@@ -115,6 +116,53 @@ private slots:
         QCOMPARE(mTest->messageBoxes->texts(), QStringList({QStringLiteral("Could not save preferences"),
                                                             QStringLiteral("Could not save preferences")}));
         QCOMPARE(mTest->messageBoxes->shown[0].style, MsgBoxStyle::Warning);
+    }
+
+    // Windows ends the process at log-off once the quit signal has run: the saves cannot wait for exec().
+    void theQuitSignalSavesWhileTheMainWindowIsOpen()
+    {
+        App app(mTest->platform, mData->dataPath());
+        QObject listener;
+        QByteArray storedWhenSignalled;
+        QTimer::singleShot(0, qApp, [&] {
+            connect(qApp, &QCoreApplication::aboutToQuit, &listener, [&] { storedWhenSignalled = mData->read(); });
+            QCoreApplication::quit();
+        });
+        QCOMPARE(app.exec(), 0);
+        QCOMPARE(QJsonDocument::fromJson(storedWhenSignalled).object().size(), 10);
+    }
+
+    void eachFailedQuitSaveIsReportedWhileTheMainWindowIsOpen()
+    {
+        App app(mTest->platform, mData->dataPath());
+        QList<int> windowsAtEachMessage;
+        mTest->messageBoxes->whileOpen = [&](const auto&) { windowsAtEachMessage << openMainWindows(); };
+        QTimer::singleShot(0, qApp, [this] {
+            QVERIFY(mData->blockFolder());
+            QCoreApplication::quit();
+        });
+        QCOMPARE(app.exec(), 0);
+        QCOMPARE(mTest->messageBoxes->texts(), QStringList(2, QStringLiteral("Could not save preferences")));
+        QCOMPARE(windowsAtEachMessage, QList<int>({1, 1}));
+    }
+
+    // The system asks before it ends the session (CancelClose), and Qt's quit signal follows (Close): two saves
+    // in all, as for any other quit.
+    void anEndingSessionSavesOnceWhenItAsksAndOnceAtTheQuit()
+    {
+        auto* session = qApp->findChild<QSessionManager*>();
+        QVERIFY(session);
+        App app(mTest->platform, mData->dataPath());
+        qsizetype messagesWhenAsked = -1;
+        QTimer::singleShot(0, qApp, [&] {
+            QVERIFY(mData->blockFolder());
+            emit qApp->commitDataRequest(*session);
+            messagesWhenAsked = mTest->messageBoxes->shown.size();
+            QCoreApplication::quit();
+        });
+        QCOMPARE(app.exec(), 0);
+        QCOMPARE(messagesWhenAsked, 1);
+        QCOMPARE(mTest->messageBoxes->texts(), QStringList(2, QStringLiteral("Could not save preferences")));
     }
 
     void aFolderThatCannotBeCreatedStillGivesAUsableStore()

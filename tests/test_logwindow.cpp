@@ -252,7 +252,9 @@ void TestLogWindow::windowAsDeclared()
     QVERIFY(mWindow->Label1()->font().bold());
     QVERIFY(mWindow->Label1()->wordWrap());
     QCOMPARE(mWindow->activityLog()->toPlainText(), QString());
-    QVERIFY(QFontInfo(mWindow->activityLog()->font()).fixedPitch());
+    // What the window asks for; which face the system then picks depends on the fonts installed.
+    QCOMPARE(mWindow->activityLog()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(mWindow->activityLog()->font().styleHint(), QFont::Monospace);
 }
 
 void TestLogWindow::tabGoesFromLogToCopyToClear()

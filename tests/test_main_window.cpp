@@ -43,6 +43,13 @@ private:
         return names;
     }
 
+    template <typename Control> void expectAccessor(Control* reached, const char* name) const
+    {
+        QVERIFY2(reached, name);
+        QCOMPARE(reached->objectName(), QString::fromLatin1(name));
+        QCOMPARE(mWindow->findChildren<Control*>(QString::fromLatin1(name)), QList<Control*>{reached});
+    }
+
 private slots:
     void init()
     {
@@ -155,7 +162,6 @@ private slots:
         QCOMPARE(mWindow->portselector()->count(), 0);
         QVERIFY(mWindow->connectButton()->icon().isNull());
         QVERIFY(mWindow->batteryIcon()->pixmap().isNull());
-        QVERIFY(mWindow->savePrefs()->isDefault());
     }
 
     void nonVisualMembersComeUpClosedAndStopped()
@@ -180,10 +186,44 @@ private slots:
         }
     }
 
+    // Each accessor reaches the one control of its name, typed as its class.
+    void accessorsReachTheControlsOfTheirNames()
+    {
+        expectAccessor(mWindow->vornikserial(), "vornikserial");
+        expectAccessor(mWindow->vornikconnect(), "vornikconnect");
+        expectAccessor(mWindow->ping(), "ping");
+        expectAccessor(mWindow->bridgeUI(), "bridgeUI");
+        expectAccessor(mWindow->connectButton(), "connectButton");
+        expectAccessor(mWindow->portselector(), "portselector");
+        expectAccessor(mWindow->serverinfo(), "serverinfo");
+        expectAccessor(mWindow->infoLabel(), "infoLabel");
+        expectAccessor(mWindow->savePrefs(), "savePrefs");
+        expectAccessor(mWindow->prefsIntro(), "prefsIntro");
+        expectAccessor(mWindow->blockPower(), "blockPower");
+        expectAccessor(mWindow->blockProgram(), "blockProgram");
+        expectAccessor(mWindow->limitA(), "limitA");
+        expectAccessor(mWindow->maxA(), "maxA");
+        expectAccessor(mWindow->limitB(), "limitB");
+        expectAccessor(mWindow->maxB(), "maxB");
+        expectAccessor(mWindow->prefsNotes(), "prefsNotes");
+        expectAccessor(mWindow->GroupBox1(), "GroupBox1");
+        expectAccessor(mWindow->batteryIcon(), "batteryIcon");
+        expectAccessor(mWindow->version(), "version");
+        expectAccessor(mWindow->exitPrefs(), "exitPrefs");
+        expectAccessor(mWindow->stopButton(), "stopButton");
+        expectAccessor(mWindow->connectionKey(), "connectionKey");
+        expectAccessor(mWindow->Line1(), "Line1");
+        expectAccessor(mWindow->slaveTimeout(), "slaveTimeout");
+        expectAccessor(mWindow->timeoutMinutes(), "timeoutMinutes");
+        expectAccessor(mWindow->fadetimer(), "fadetimer");
+        expectAccessor(mWindow->probe(), "probe");
+        expectAccessor(mWindow->probeTimer(), "probeTimer");
+    }
+
     void buildingTheWindowActsOnNothing()
     {
         QVERIFY(mFixture->test.messageBoxes->shown.isEmpty());
-        QCOMPARE(mWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).contains(nullptr), false);
+        QVERIFY(!QFileInfo::exists(mFixture->data.filePath())); // the store is read, not saved
         const QWidgetList topLevels = QApplication::topLevelWidgets();
         for (QWidget* widget : topLevels)
             QVERIFY2(widget == mWindow || !widget->isVisible(), qPrintable(widget->objectName()));

@@ -7,6 +7,12 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestPrefs : public QObject
 {
     Q_OBJECT
@@ -17,6 +23,18 @@ private:
     QString filePath() const { return mData->filePath(); }
     void writeFile(const QByteArray& text) { QVERIFY(mData->write(text)); }
     QByteArray readFile() const { return mData->read(); }
+
+    QString badCopyPath() const { return filePath() + QStringLiteral(".bad"); }
+    QByteArray readBadCopy() const
+    {
+        QFile file(badCopyPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Loads, assigns the defaults and saves in a child process, bounded in time and memory, so that a store
+    // that waits on a FIFO or reads an endless device fails the test rather than hanging or exhausting it.
+    // Answers 0 when Load and Save both answered False, 1 when Load answered True, 2 when only Save did, and
+    // 100 plus the signal when the child was ended by one.
+    int loadAndSaveInAChild() const;
 
     std::unique_ptr<PrefsFolder> mData;
 
@@ -203,6 +221,143 @@ private slots:
         QVERIFY(QFileInfo(filePath()).isDir());
     }
 
+    // A save that stops half-way (here the write meets the file size limit) leaves the previous file whole and
+    // no partial file beside it.
+    void aSaveThatFailsHalfWayLeavesThePreviousFileWhole()
+    {
+        const QByteArray before = R"({"maxA": "11"})";
+        writeFile(before);
+        Prefs prefs = makePrefs();
+        QVERIFY(prefs.Load());
+        prefs.Set(QStringLiteral("notes"), QString(64 * 1024, QLatin1Char('x')));
+
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previousLimit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        rlimit limit = previousLimit;
+        limit.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool saved = prefs.Save();
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!saved);
+        QCOMPARE(readFile(), before);
+        QCOMPARE(QDir(folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList{"VornikConnect.txt"});
+    }
+
+    // Making a temporary file needs a folder that takes new files; the file itself is written in place then.
+    void aFolderThatTakesNoNewFilesStillTakesTheSave()
+    {
+        writeFile(R"({"maxA": "11"})");
+        Prefs prefs = makePrefs();
+        QVERIFY(prefs.Load());
+        prefs.Set(QStringLiteral("maxA"), QStringLiteral("22"));
+        {
+            ClosedFolder closed(folderPath());
+            QFile probe(folderPath() + QStringLiteral("/probe"));
+            QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder still takes new files");
+            QVERIFY(prefs.Save());
+        }
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object().value("maxA").toString(), QStringLiteral("22"));
+    }
+
+    void aRejectedFileIsKeptBesideTheFirstSave_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("malformed JSON") << QByteArray(R"({"maxA": )");
+        QTest::newRow("a byte that is not UTF-8") << QByteArray("{\"maxA\": \"6\xff\"}");
+        QTest::newRow("nesting too deep for the parser") << QByteArray(4096, '[') + QByteArray(4096, ']');
+        QTest::newRow("a top-level array") << QByteArray("[1, 2, 3]");
+    }
+
+    void aRejectedFileIsKeptBesideTheFirstSave()
+    {
+        QFETCH(QByteArray, text);
+        writeFile(text);
+        QFile older(badCopyPath());
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write("an older copy") > 0);
+        older.close();
+
+        Prefs prefs = makePrefs();
+        QVERIFY(!prefs.Load());
+        prefs.assignDefaults();
+        QVERIFY(prefs.Save());
+        QCOMPARE(readBadCopy(), text);
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object().size(), 10);
+
+        // Later saves replace a file of the store's own; the copy stays as it was.
+        prefs.Set(QStringLiteral("maxA"), QStringLiteral("30"));
+        QVERIFY(prefs.Save());
+        QCOMPARE(readBadCopy(), text);
+    }
+
+    void aRejectedFileThatCannotBeKeptIsNotReplaced()
+    {
+        writeFile("not json at all");
+        QVERIFY(QDir().mkpath(badCopyPath())); // nothing can be written over a directory
+        Prefs prefs = makePrefs();
+        QVERIFY(!prefs.Load());
+        prefs.assignDefaults();
+        QVERIFY(!prefs.Save());
+        QCOMPARE(readFile(), QByteArray("not json at all"));
+    }
+
+    void aLoadedFileLeavesNoCopy()
+    {
+        writeFile(R"({"maxA": "11"})");
+        Prefs prefs = makePrefs();
+        QVERIFY(prefs.Load());
+        QVERIFY(prefs.Save());
+        QVERIFY(!QFileInfo::exists(badCopyPath()));
+    }
+
+    void onlyARegularFileOfBoundedSizeIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to an endless device") << "link to /dev/zero";
+        QTest::newRow("a file one byte over the size limit") << "huge";
+    }
+
+    void onlyARegularFileOfBoundedSizeIsRead()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(folderPath()));
+        const QByteArray path = QFile::encodeName(filePath());
+        if (kind == "fifo")
+            QCOMPARE(mkfifo(path.constData(), 0600), 0);
+        else if (kind == "link to /dev/zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), filePath()));
+        else
+            QVERIFY(mData->write("{}") && QFile::resize(filePath(), Prefs::MaxFileSize + 1));
+
+        QCOMPARE(loadAndSaveInAChild(), 0);
+
+        // Still there as it was: never overwritten.
+        struct stat status
+        {
+        };
+        QCOMPARE(lstat(path.constData(), &status), 0);
+        if (kind == "fifo")
+            QVERIFY(S_ISFIFO(status.st_mode));
+        else if (kind == "link to /dev/zero")
+            QCOMPARE(QFileInfo(filePath()).symLinkTarget(), QStringLiteral("/dev/zero"));
+        else
+            QCOMPARE(qint64(status.st_size), Prefs::MaxFileSize + 1);
+        QVERIFY(!QFileInfo::exists(badCopyPath()));
+    }
+
+    void aFileAtTheSizeLimitIsRead()
+    {
+        QByteArray text = R"({"maxA": "12"})";
+        text.append(Prefs::MaxFileSize - text.size(), ' ');
+        writeFile(text);
+        Prefs prefs = makePrefs();
+        QVERIFY(prefs.Load());
+        QCOMPARE(prefs.Get("maxA").toString(), QStringLiteral("12"));
+    }
+
     void aFolderThatCannotBeCreatedMakesLoadAndSaveAnswerFalse()
     {
         QVERIFY(mData->blockFolder());
@@ -220,6 +375,33 @@ private slots:
         QVERIFY(!prefs.Save());
     }
 };
+
+int TestPrefs::loadAndSaveInAChild() const
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        // Room for the largest file the store reads, and little more.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 256 * 1024 * 1024;
+        const rlimit memory{room, room};
+        setrlimit(RLIMIT_AS, &memory);
+        Prefs prefs = makePrefs();
+        const bool loaded = prefs.Load();
+        prefs.assignDefaults();
+        const bool saved = prefs.Save();
+        _exit(loaded ? 1 : saved ? 2 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
 
 QTEST_GUILESS_MAIN(TestPrefs)
 #include "test_prefs.moc"
