@@ -59,8 +59,8 @@ void VornikBridge::fadetimer_Action()
     if (!serverconnected || linked)
         return;
     setButtonIcon(QStringLiteral("amber"));
-    sendServiceMessage(QStringLiteral(";ping=") + connectionKey()->text(),
-                       QStringLiteral(";ping=") + connectionKey()->text());
+    const QString keepAlive = QStringLiteral(";ping=") + connectionKey()->text();
+    sendServiceMessage(keepAlive, keepAlive);
 }
 
 MonitorOption VornikBridge::monitorOption() const

@@ -66,6 +66,7 @@ private slots:
     {
         mRoad->box.setStatusLine({}); // the box stays silent
         mWindow->itsAlive = true;
+        const QString dotBefore = mRoad->dot();
         QVERIFY(mRoad->pressConnect());
         QCOMPARE(mRoad->box.received(), QByteArray("S\r"));
         QVERIFY(mWindow->vornikserial()->isOpen());
@@ -77,7 +78,7 @@ private slots:
         QVERIFY(mWindow->ping()->running());
         QVERIFY(!mWindow->portselector()->isEnabled());
         QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
-        QCOMPARE(mRoad->dot(), QStringLiteral("none"));
+        QCOMPARE(mRoad->dot(), dotBefore);
         QCOMPARE(mRoad->logged(LogTag::Status).last(), "Opened serial port " + mRoad->box.portName());
         QCOMPARE(mRoad->logged(LogTag::SerialOut), QStringList({"S"}));
         QVERIFY(mBoxes->shown.isEmpty());
@@ -98,6 +99,17 @@ private slots:
         QVERIFY(mWindow->portselector()->isEnabled());
         QVERIFY(mRoad->logged(LogTag::SerialOut).isEmpty());
         QVERIFY(!mRoad->fixture.prefs.Get(QStringLiteral("serial")).toString().contains(missing));
+    }
+
+    void withLoggingOffConnectWritesNothingButStillWarns()
+    {
+        mRoad->fixture.test.ports->names = {QStringLiteral("/dev/vornik-no-such-port")};
+        mWindow = &mRoad->rebuild();
+        mWindow->_showLog_Action(); // off
+        mWindow->connectButton()->click();
+        QCOMPARE(mBoxes->shown.size(), 1);
+        QCOMPARE(mRoad->logged(LogTag::Error), QStringList());
+        QCOMPARE(mRoad->logged(LogTag::Status), QStringList({"Logging started", "Logging stopped"}));
     }
 
     void disconnectWhileLinkedEndsRemoteControlOnly()

@@ -1,4 +1,5 @@
 #include "app/LogTags.h"
+#include "fixtures/LogReader.h"
 #include "fixtures/ServiceRoad.h"
 
 #include <QLabel>
@@ -108,6 +109,15 @@ private slots:
         QCOMPARE(mRoad->box.commands().last(), QByteArray(" A40 "));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("A40"));
         QVERIFY(mRoad->logged(LogTag::ServerIn).isEmpty());
+    }
+
+    void anEventWithNothingToReadIsNoMessage()
+    {
+        QVERIFY(mRoad->bringUpService());
+        const QStringList logBefore = loggedMessages(*mWindow);
+        emit mWindow->vornikconnect()->DataAvailable();
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Connected to server"));
+        QCOMPARE(loggedMessages(*mWindow), logBefore); // nothing relayed to the box
     }
 
     void serviceTextIsShownAsPlainText()
