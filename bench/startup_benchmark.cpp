@@ -1,6 +1,8 @@
 // Launches the program's start-up (startup_window) and a minimal Qt Widgets window (minimal_window) in turn,
 // many times, and compares the time from launch to the first paint of the window. Prints the median of each
-// and, on its last line, the ratio of the program to the minimal window ("ratio: 1.12").
+// and, on its last line, the ratio of the program to the minimal window ("ratio: 1.12"). For scale it also
+// times the minimal window linked with the program's libraries (Qt Network and Serial Port and what they
+// load), a cost that comes with linking them.
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -57,6 +59,7 @@ int main(int argc, char* argv[])
     const QDir here(QCoreApplication::applicationDirPath());
     const QString program = here.filePath(QStringLiteral("startup_window"));
     const QString minimal = here.filePath(QStringLiteral("minimal_window"));
+    const QString minimalWithLibraries = here.filePath(QStringLiteral("minimal_window_all_libs"));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
@@ -66,11 +69,13 @@ int main(int argc, char* argv[])
     const QStringList programArguments = {data.path()};
     std::vector<double> programTimes;
     std::vector<double> minimalTimes;
+    std::vector<double> withLibrariesTimes;
     // Taken in turn, so that a busy spell on the machine weighs on both alike.
     for (int round = 0; round < WarmUpRounds + Rounds; ++round) {
         const std::optional<double> programTime = launchToShown(program, programArguments, environment);
         const std::optional<double> minimalTime = launchToShown(minimal, {}, environment);
-        if (!programTime || !minimalTime) {
+        const std::optional<double> withLibrariesTime = launchToShown(minimalWithLibraries, {}, environment);
+        if (!programTime || !minimalTime || !withLibrariesTime) {
             std::fprintf(stderr, "a launch did not report its window\n");
             return 1;
         }
@@ -78,6 +83,7 @@ int main(int argc, char* argv[])
             continue;
         programTimes.push_back(*programTime);
         minimalTimes.push_back(*minimalTime);
+        withLibrariesTimes.push_back(*withLibrariesTime);
     }
 
     const double programMedian = median(programTimes);
@@ -85,6 +91,8 @@ int main(int argc, char* argv[])
     std::printf("launches: %d of each\n", Rounds);
     std::printf("program, launch to shown window: %.1f ms (median)\n", programMedian);
     std::printf("minimal window, launch to shown window: %.1f ms (median)\n", minimalMedian);
+    std::printf("minimal window linked with the program's libraries: %.1f ms (median, ratio %.2f)\n",
+                median(withLibrariesTimes), median(withLibrariesTimes) / minimalMedian);
     std::printf("ratio: %.2f\n", programMedian / minimalMedian);
     return 0;
 }

@@ -21,4 +21,10 @@ public:
 
 private:
     static QStringList currentNames();
+    static QStringList askTheSystem();
 };
+
+// The names of the system's serial ports, asked anew, sorted by portNameLess.
+QStringList systemSerialPortNames();
+// Port names in order, their numbers compared as numbers: COM2 before COM10, ttyUSB9 before ttyUSB10.
+bool portNameLess(const QString& a, const QString& b);
