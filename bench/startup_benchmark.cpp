@@ -1,6 +1,7 @@
 // Launches the program's start-up (startup_window) and a minimal Qt Widgets window (minimal_window) in turn,
-// many times, and compares the time from launch to the first paint of the window. Prints the median of each
-// and, on its last line, the ratio of the program to the minimal window ("ratio: 1.12"). For scale it also
+// many times, and compares the time from launch to the window on the screen: to the first paint of the window
+// ("exposed") and to the end of that paint, every control drawn ("drawn"). Prints the medians, and on its last
+// line the ratio of the program to the minimal window for the window exposed ("ratio: 1.12"). For scale it also
 // times the minimal window linked with the program's libraries (Qt Network and Serial Port and what they
 // load), a cost that comes with linking them.
 #include <QCoreApplication>
@@ -25,9 +26,15 @@ long long steadyNanoseconds()
         .count();
 }
 
-// Milliseconds from launch to the first paint, or nothing when the program did not report it.
-std::optional<double> launchToShown(const QString& program, const QStringList& arguments,
-                                    const QProcessEnvironment& environment)
+// Milliseconds from launch to the window exposed and to the window drawn.
+struct Launch
+{
+    double exposed = 0;
+    double drawn = 0;
+};
+
+std::optional<Launch> launch(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -37,11 +44,18 @@ std::optional<double> launchToShown(const QString& program, const QStringList& a
     if (!process.waitForFinished(30'000))
         return std::nullopt;
     const QByteArray output = process.readAllStandardOutput();
-    const qsizetype at = output.indexOf("shown ");
-    if (at < 0)
+    auto stamp = [&output, launched](const QByteArray& what) -> std::optional<double> {
+        const qsizetype at = output.indexOf(what + ' ');
+        if (at < 0)
+            return std::nullopt;
+        const long long moment = output.mid(at + what.size() + 1).split('\n').value(0).toLongLong();
+        return (moment - launched) / 1e6;
+    };
+    const std::optional<double> exposed = stamp("exposed");
+    const std::optional<double> drawn = stamp("drawn");
+    if (!exposed || !drawn)
         return std::nullopt;
-    const long long shown = output.mid(at + 6).trimmed().split('\n').value(0).toLongLong();
-    return (shown - launched) / 1e6;
+    return Launch{*exposed, *drawn};
 }
 
 double median(std::vector<double> values)
@@ -50,6 +64,18 @@ double median(std::vector<double> values)
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
+
+struct Timings
+{
+    std::vector<double> exposed;
+    std::vector<double> drawn;
+
+    void add(const Launch& launch)
+    {
+        exposed.push_back(launch.exposed);
+        drawn.push_back(launch.drawn);
+    }
+};
 
 } // namespace
 
@@ -66,33 +92,33 @@ int main(int argc, char* argv[])
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QTemporaryDir data;
-    const QStringList programArguments = {data.path()};
-    std::vector<double> programTimes;
-    std::vector<double> minimalTimes;
-    std::vector<double> withLibrariesTimes;
-    // Taken in turn, so that a busy spell on the machine weighs on both alike.
+    Timings programTimes;
+    Timings minimalTimes;
+    Timings withLibrariesTimes;
+    // Taken in turn, so that a busy spell on the machine weighs on all alike.
     for (int round = 0; round < WarmUpRounds + Rounds; ++round) {
-        const std::optional<double> programTime = launchToShown(program, programArguments, environment);
-        const std::optional<double> minimalTime = launchToShown(minimal, {}, environment);
-        const std::optional<double> withLibrariesTime = launchToShown(minimalWithLibraries, {}, environment);
-        if (!programTime || !minimalTime || !withLibrariesTime) {
+        const std::optional<Launch> programLaunch = launch(program, {data.path()}, environment);
+        const std::optional<Launch> minimalLaunch = launch(minimal, {}, environment);
+        const std::optional<Launch> withLibrariesLaunch = launch(minimalWithLibraries, {}, environment);
+        if (!programLaunch || !minimalLaunch || !withLibrariesLaunch) {
             std::fprintf(stderr, "a launch did not report its window\n");
             return 1;
         }
         if (round < WarmUpRounds)
             continue;
-        programTimes.push_back(*programTime);
-        minimalTimes.push_back(*minimalTime);
-        withLibrariesTimes.push_back(*withLibrariesTime);
+        programTimes.add(*programLaunch);
+        minimalTimes.add(*minimalLaunch);
+        withLibrariesTimes.add(*withLibrariesLaunch);
     }
 
-    const double programMedian = median(programTimes);
-    const double minimalMedian = median(minimalTimes);
-    std::printf("launches: %d of each\n", Rounds);
-    std::printf("program, launch to shown window: %.1f ms (median)\n", programMedian);
-    std::printf("minimal window, launch to shown window: %.1f ms (median)\n", minimalMedian);
-    std::printf("minimal window linked with the program's libraries: %.1f ms (median, ratio %.2f)\n",
-                median(withLibrariesTimes), median(withLibrariesTimes) / minimalMedian);
-    std::printf("ratio: %.2f\n", programMedian / minimalMedian);
+    std::printf("launches: %d of each; medians in ms, exposed / drawn\n", Rounds);
+    auto line = [](const char* what, const Timings& times) {
+        std::printf("%-52s %5.1f / %5.1f\n", what, median(times.exposed), median(times.drawn));
+    };
+    line("program:", programTimes);
+    line("minimal window:", minimalTimes);
+    line("minimal window linked with the program's libraries:", withLibrariesTimes);
+    std::printf("ratio, window drawn: %.2f\n", median(programTimes.drawn) / median(minimalTimes.drawn));
+    std::printf("ratio: %.2f\n", median(programTimes.exposed) / median(minimalTimes.exposed));
     return 0;
 }

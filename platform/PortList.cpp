@@ -66,6 +66,16 @@ bool holdsUart(const QString& deviceName)
     return holds;
 }
 
+// The virtual consoles tty0 to tty63, the console itself and the pseudo-terminal master are never ports; there
+// are dozens of them, so they are passed over by name.
+bool isVirtualConsole(const QByteArray& name)
+{
+    if (name == "tty" || name == "console" || name == "ptmx")
+        return true;
+    return name.startsWith("tty") && name.size() > 3 &&
+           std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool exists(const QByteArray& path)
 {
     return ::access(path.constData(), F_OK) == 0;
@@ -94,7 +104,7 @@ QStringList linuxSerialPortNames()
         return names;
     while (const dirent* entry = ::readdir(terminals)) {
         const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
+        if (name.startsWith('.') || isVirtualConsole(name))
             continue;
         const QByteArray device = "/sys/class/tty/" + name + "/device";
         if (!exists(device)) {
