@@ -148,6 +148,17 @@ private slots:
         QVERIFY(mFixture->test.messageBoxes->shown.isEmpty());
     }
 
+    void aStoreWithoutTheKeysOpensWithTheDefaults()
+    {
+        Prefs empty(QStringLiteral("VornikConnect"), mFixture->data.dataPath());
+        VornikBridge window(mFixture->test.platform, empty);
+        QCOMPARE(window.maxA()->text(), QStringLiteral("100"));
+        QCOMPARE(window.timeoutMinutes()->text(), QString());
+        QVERIFY(!window.limitA()->isChecked());
+        QVERIFY(window.monitor10(1)->isChecked());
+        QCOMPARE(window.prefmonitor, 1);
+    }
+
     void theStoredPortIsSelectedAndTheListFilledOnce()
     {
         mFixture->test.ports->names = {"COM1", "COM3", "COM4"};
