@@ -1,8 +1,20 @@
 #include "platform/PortList.h"
 
+#include <QCoreApplication>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <QFile>
+
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 int SystemPortList::count() const
 {
@@ -15,64 +27,152 @@ QString SystemPortList::name(int index) const
     return index >= 0 && index < names.size() ? names.at(index) : QString();
 }
 
-// Sorted so that an index means the same port from one call to the next, with COM2 before COM10.
+// Sorted so that an index means the same port from one call to the next, with COM2 before COM10. Asking the
+// system takes milliseconds, so one answer serves until the event loop runs again: the handler that asks (or
+// the start-up, before the loop runs) sees one list however often it looks.
 QStringList SystemPortList::currentNames()
 {
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names << info.portName();
-    return inNaturalOrder(names);
+    static QStringList answer;
+    static bool answered = false;
+    if (answered)
+        return answer;
+    answer = askTheSystem();
+    if (QCoreApplication::instance()) {
+        answered = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { answered = false; }, Qt::QueuedConnection);
+    }
+    return answer;
+}
+
+QStringList SystemPortList::askTheSystem()
+{
+    return systemSerialPortNames();
 }
 
 namespace {
 
-bool isAsciiDigit(QChar c)
+#ifdef Q_OS_LINUX
+// A legacy 8250 slot is listed whether or not a UART sits in it; only one that holds a UART is a port.
+bool holdsUart(const QString& deviceName)
 {
-    return c >= u'0' && c <= u'9';
+    const int fd =
+        ::open(QFile::encodeName(QStringLiteral("/dev/") + deviceName).constData(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    serial_struct info{};
+    const bool holds = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return holds;
 }
 
-// The digits from the start of text, without leading zeros; text is moved past them.
-QStringView takeNumber(QStringView& text)
+// The virtual consoles tty0 to tty63, the console itself and the pseudo-terminal master are never ports; there
+// are dozens of them, so they are passed over by name.
+bool isVirtualConsole(const QByteArray& name)
 {
-    qsizetype end = 0;
-    while (end < text.size() && isAsciiDigit(text[end]))
-        ++end;
-    QStringView number = text.first(end);
-    text = text.sliced(end);
-    while (number.size() > 1 && number.front() == u'0')
-        number = number.sliced(1);
-    return number;
+    if (name == "tty" || name == "console" || name == "ptmx")
+        return true;
+    return name.startsWith("tty") && name.size() > 3 &&
+           std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Runs of digits compare by their value, everything else character by character. The system's collation is
-// not used: in the C locale it knows no numbers.
-int naturalCompare(QStringView a, QStringView b)
+bool exists(const QByteArray& path)
 {
-    while (!a.isEmpty() && !b.isEmpty()) {
-        if (isAsciiDigit(a.front()) && isAsciiDigit(b.front())) {
-            const QStringView numberA = takeNumber(a);
-            const QStringView numberB = takeNumber(b);
-            if (numberA.size() != numberB.size())
-                return numberA.size() < numberB.size() ? -1 : 1;
-            if (const int order = numberA.compare(numberB))
-                return order;
-        } else {
-            if (a.front() != b.front())
-                return a.front() < b.front() ? -1 : 1;
-            a = a.sliced(1);
-            b = b.sliced(1);
+    return ::access(path.constData(), F_OK) == 0;
+}
+
+// The name of the driver behind a terminal's device, from the device's "driver" link.
+QByteArray driverOf(const QByteArray& device)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((device + "/driver").constData(), target, sizeof target);
+    if (length <= 0)
+        return {};
+    const QByteArray path(target, length);
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The kernel's list of terminals read straight from sysfs. QSerialPortInfo goes through udev and reads every
+// property of every terminal (virtual consoles included), which takes milliseconds at each start; a serial
+// port is a terminal on a device, or one of the few kinds of serial line that the kernel makes up itself
+// (Bluetooth RFCOMM, USB gadget serial, the tty0tty null modem).
+QStringList linuxSerialPortNames()
+{
+    QStringList names;
+    DIR* terminals = ::opendir("/sys/class/tty");
+    if (!terminals)
+        return names;
+    while (const dirent* entry = ::readdir(terminals)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.') || isVirtualConsole(name))
+            continue;
+        const QByteArray device = "/sys/class/tty/" + name + "/device";
+        if (!exists(device)) {
+            if (name.startsWith("rfcomm") || name.startsWith("ttyGS") || name.startsWith("tnt"))
+                names << QString::fromLocal8Bit(name);
+            continue;
         }
+        if (driverOf(device) == "serial8250" && !holdsUart(QString::fromLocal8Bit(name)))
+            continue;
+        names << QString::fromLocal8Bit(name);
     }
-    return a.isEmpty() && b.isEmpty() ? 0 : a.isEmpty() ? -1 : 1;
+    ::closedir(terminals);
+    return names;
 }
+#endif
 
 } // namespace
 
+QStringList systemSerialPortNames()
+{
+    QStringList names;
+#ifdef Q_OS_LINUX
+    names = linuxSerialPortNames();
+#else
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+#endif
+    std::sort(names.begin(), names.end(), portNameLess);
+    return names;
+}
+
+bool portNameLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros do not count; a longer number is the larger one.
+            while (i < endA - 1 && a[i] == u'0')
+                ++i;
+            while (j < endB - 1 && b[j] == u'0')
+                ++j;
+            const QStringView numberA = QStringView(a).sliced(i, endA - i);
+            const QStringView numberB = QStringView(b).sliced(j, endB - j);
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size();
+            if (numberA != numberB)
+                return numberA < numberB;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 QStringList inNaturalOrder(QStringList names)
 {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = naturalCompare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
+    std::sort(names.begin(), names.end(), portNameLess);
     return names;
 }

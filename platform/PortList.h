@@ -21,7 +21,12 @@ public:
 
 private:
     static QStringList currentNames();
+    static QStringList askTheSystem();
 };
 
-// Port names in the order people count them: COM2 before COM10, ttyUSB2 before ttyUSB10.
+// The names of the system's serial ports, asked anew, sorted by portNameLess.
+QStringList systemSerialPortNames();
+// Port names in order, their numbers compared as numbers: COM2 before COM10, ttyUSB9 before ttyUSB10.
+bool portNameLess(const QString& a, const QString& b);
+// The names sorted by portNameLess.
 QStringList inNaturalOrder(QStringList names);

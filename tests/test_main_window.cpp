@@ -95,9 +95,10 @@ private slots:
         row("connectButton", "QPushButton", 0, {264, 67, 157, 50}, "Connect");
         row("portselector", "QComboBox", 0, {29, 75, 98, 22}, "");
         row("serverinfo", "QLabel", 0, {9, 225, 292, 20}, "Not connected");
+        // The window opens as it is built: the welcome text and the stored maximums are the opening's.
         row("infoLabel", "QLabel", 0, {29, 9, 401, 54},
-            "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or choose Find from the "
-            "File menu, then click Connect to link your Korbo to the server.");
+            "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find "
+            "it, then click Connect to link your Korbo to the server. ");
         row("savePrefs", "QPushButton", 1, {350, 208, 80, 22}, "Save");
         row("prefsIntro", "QLabel", 1, {20, 11, 410, 37},
             "You can use the options on this screen to limit what a remote user can do with your Korbo. Select your "
@@ -105,9 +106,9 @@ private slots:
         row("blockPower", "QCheckBox", 1, {20, 87, 198, 20}, "Prevent power level change");
         row("blockProgram", "QCheckBox", 1, {219, 87, 211, 20}, "Prevent program mode change");
         row("limitA", "QCheckBox", 1, {20, 119, 232, 20}, "Set maximum level for channel A");
-        row("maxA", "QLineEdit", 1, {251, 118, 41, 22}, "");
+        row("maxA", "QLineEdit", 1, {251, 118, 41, 22}, "100");
         row("limitB", "QCheckBox", 1, {20, 151, 219, 20}, "Set maximum level for channel B");
-        row("maxB", "QLineEdit", 1, {251, 150, 41, 22}, "");
+        row("maxB", "QLineEdit", 1, {251, 150, 41, 22}, "100");
         row("prefsNotes", "QLabel", 1, {20, 39, 410, 20},
             "To set a maximum level, your Korbo must have firmware 2.107 or later");
         row("GroupBox1", "QGroupBox", 1, {20, 180, 298, 51}, "Monitor Korbo controls");
@@ -159,8 +160,8 @@ private slots:
         QVERIFY(!mWindow->stopButton()->isEnabled());
         QCOMPARE(mWindow->bridgeUI()->currentIndex(), 0);
         QCOMPARE(mWindow->bridgeUI()->count(), 2);
-        QCOMPARE(mWindow->portselector()->count(), 0);
-        QVERIFY(mWindow->connectButton()->icon().isNull());
+        QCOMPARE(mWindow->portselector()->count(), 1); // filled as the window opens
+        QVERIFY(!mWindow->connectButton()->icon().isNull());
         QVERIFY(mWindow->batteryIcon()->pixmap().isNull());
     }
 
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(mWindow->monitor10(0)->text(), QStringLiteral("Off"));
         QCOMPARE(mWindow->monitor10(1)->text(), QStringLiteral("every 5 secs"));
         QCOMPARE(mWindow->monitor10(2)->text(), QStringLiteral("every 10 secs"));
-        QVERIFY(mWindow->monitor10(0)->isChecked());
+        QVERIFY(mWindow->monitor10(1)->isChecked()); // the stored option, selected as the window opens
         QCOMPARE(mWindow->monitor10(3), nullptr);
         QCOMPARE(mWindow->monitor10(-1), nullptr);
 

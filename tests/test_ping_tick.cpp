@@ -151,6 +151,7 @@ private slots:
     void theTimeOutTurnsTheOutputsOffOnce()
     {
         QVERIFY(mRoad->linkRemoteUser());
+        mWindow->monitor10(0)->setChecked(true); // no polling, so the watchdog stays quiet across the long wait
         switchTimeoutOn(QStringLiteral("0.5"));
         mWindow->lastRemote = mClock->timeStamp();
         mClock->advance(29.75); // exactly 30 s after the whole second of the last remote command

@@ -19,7 +19,7 @@ private:
     // A socket from the platform, connecting to the fake service with the given settings.
     struct TlsAttempt
     {
-        TlsAttempt(const Platform& platform, const QSslConfiguration& tls, const FakeService& service)
+        TlsAttempt(const Platform& platform, const std::optional<QSslConfiguration>& tls, const FakeService& service)
             : socket(platform.newTlsSocket(tls)), connected(socket.get(), &TlsSocket::Connected),
               error(socket.get(), &TlsSocket::Error)
         {
@@ -72,7 +72,7 @@ void TestSystemPlatform::tlsRefusesACertificateTheSystemDoesNotTrust()
     QCOMPARE(refused.connected.count(), 0);
 
     // The same settings connect once they trust the test authority: the certificate was the only obstacle.
-    QSslConfiguration trusting = platform.service.tls;
+    QSslConfiguration trusting = systemTlsConfiguration();
     trusting.addCaCertificates(FakeService::clientConfiguration().caCertificates());
     TlsAttempt accepted(platform, trusting, service);
     QTRY_COMPARE(accepted.connected.count(), 1);

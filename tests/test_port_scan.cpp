@@ -75,6 +75,7 @@ private slots:
         QFETCH(int, selected);
         mTest->ports->names = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
         mPrefs->Set(QStringLiteral("serial"), stored);
+        mWindow->portselector()->clear();
         mWindow->enumeratePorts();
         QCOMPARE(rows(), mTest->ports->names);
         QCOMPARE(mWindow->portselector()->currentIndex(), selected);

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,9 +14,11 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -104,7 +107,8 @@ class Builder
 public:
     explicit Builder(QMainWindow& window) : mWindow(window) {}
 
-    template <class Widget> Widget* make(QWidget* parent, const ControlSpec& declared, TabChain& chain, QPoint origin = {})
+    template <class Widget>
+    Widget* make(QWidget* parent, const ControlSpec& declared, TabChain& chain, QPoint origin = {})
     {
         auto* widget = new Widget(parent);
         widget->setObjectName(QString::fromLatin1(declared.name));
@@ -154,6 +158,26 @@ void applyWindowSettings(QMainWindow& window)
     content->setFixedSize(WindowWidth, WindowHeight);
     window.setCentralWidget(content);
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+// A default and a cancel button have no keys of their own outside a dialog: Return and Enter press the default
+// button (or the push button that has the focus), Escape the cancel button, while the page shows.
+void giveButtonsTheirKeys(QWidget* page, QPushButton* defaultButton, QPushButton* cancelButton)
+{
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QObject::connect(new QShortcut(QKeySequence(key), page), &QShortcut::activated, defaultButton, [=] {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            (focused && page->isAncestorOf(focused) ? focused : defaultButton)->click();
+        });
+    }
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), page), &QShortcut::activated, cancelButton,
+                     &QPushButton::click);
+}
+
+// Any text of any length can be typed in; nothing examines it as it is typed.
+void takeAnyText(QLineEdit* field)
+{
+    field->setMaxLength(std::numeric_limits<int>::max());
 }
 
 } // namespace
@@ -256,6 +280,10 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.fadetimer = build.adopt(build.timer(platform, 200), "fadetimer");
     m.probe = build.adopt(platform.newSerialPort(), "probe");
     m.probeTimer = build.adopt(build.timer(platform, 5000), "probeTimer");
+
+    for (QLineEdit* field : {m.maxA, m.maxB, m.timeoutMinutes})
+        takeAnyText(field);
+    giveButtonsTheirKeys(prefsPage, m.savePrefs, m.exitPrefs);
 
     mainTabs.apply();
     prefsTabs.apply();

@@ -57,5 +57,6 @@ struct MainWindowMembers
 };
 
 // Builds the window's settings and all its members with their initial values, pages and tab order.
-// Connects no event: the window wires its handlers once everything stands.
+// Connects no handler: the window wires its handlers once everything stands. On the preferences page Return and
+// Enter press Save and Escape presses Cancel, as they would the default and cancel buttons of a dialog.
 MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& platform);

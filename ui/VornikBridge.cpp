@@ -4,9 +4,15 @@
 #include "app/logwindow.h"
 #include "device/StatusLine.h"
 #include "service/MousePress.h"
+#include "ui/MainMenuBar.h"
 #include "ui/Pictures.h"
+#include "ui/about.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,7 +39,11 @@ VornikBridge::VornikBridge(const Platform& platform, Prefs& preferences, QWidget
       mMembers(createMainWindowMembers(*this, mPlatform)),
       mPictures(std::make_unique<Pictures>(mPlatform.picturesFolder))
 {
+    mMenuBar = new MainMenuBar(this);
+    setMenuBar(mMenuBar);
     wireEvents();
+    AddMenuHandlers();
+    Event_Open();
 }
 
 VornikBridge::~VornikBridge() = default;
@@ -73,21 +83,113 @@ QPixmap VornikBridge::batteryPicture(BatteryPicture picture)
     return {};
 }
 
+const std::vector<VornikBridge::EventBinding>& VornikBridge::eventBindings()
+{
+    using W = VornikBridge;
+    static const std::vector<EventBinding> table = {
+        {"vornikserial", "DataAvailable", "vornikserial_DataAvailable",
+         [](W& w) { connect(w.vornikserial(), &SerialPort::DataAvailable, &w, &W::vornikserial_DataAvailable); }},
+        {"vornikserial", "Error", "vornikserial_Error",
+         [](W& w) { connect(w.vornikserial(), &SerialPort::Error, &w, &W::vornikserial_Error); }},
+        {"vornikconnect", "Connected", "vornikconnect_Connected",
+         [](W& w) { connect(w.vornikconnect(), &TlsSocket::Connected, &w, &W::vornikconnect_Connected); }},
+        {"vornikconnect", "DataAvailable", "vornikconnect_DataAvailable",
+         [](W& w) { connect(w.vornikconnect(), &TlsSocket::DataAvailable, &w, &W::vornikconnect_DataAvailable); }},
+        {"vornikconnect", "Error", "vornikconnect_Error",
+         [](W& w) { connect(w.vornikconnect(), &TlsSocket::Error, &w, &W::vornikconnect_Error); }},
+        {"ping", "Action", "ping_Action", [](W& w) { connect(w.ping(), &Timer::Action, &w, &W::ping_Action); }},
+        {"connectButton", "Action", "connectButton_Action",
+         [](W& w) { connect(w.connectButton(), &QPushButton::clicked, &w, &W::connectButton_Action); }},
+        {"savePrefs", "Action", "savePrefs_Action",
+         [](W& w) { connect(w.savePrefs(), &QPushButton::clicked, &w, &W::savePrefs_Action); }},
+        {"monitor10", "Action", "monitor10_Action",
+         [](W& w) {
+             for (QRadioButton* member : w.mMembers.monitor10)
+                 connect(member, &QRadioButton::clicked, &w, [&w, member] { w.monitor10_Action(member); });
+         }},
+        {"exitPrefs", "Action", "exitPrefs_Action",
+         [](W& w) { connect(w.exitPrefs(), &QPushButton::clicked, &w, &W::exitPrefs_Action); }},
+        {"connectionKey", "MouseDown", "connectionKey_MouseDown",
+         [](W& w) { onMousePress(w.connectionKey(), [&w](int x, int y) { return w.connectionKey_MouseDown(x, y); }); }},
+        {"fadetimer", "Action", "fadetimer_Action",
+         [](W& w) { connect(w.fadetimer(), &Timer::Action, &w, &W::fadetimer_Action); }},
+        {"probe", "DataAvailable", "probe_DataAvailable",
+         [](W& w) { connect(w.probe(), &SerialPort::DataAvailable, &w, &W::probe_DataAvailable); }},
+        {"probe", "Error", "probe_Error", [](W& w) { connect(w.probe(), &SerialPort::Error, &w, &W::probe_Error); }},
+        {"probeTimer", "Action", "probeTimer_Action",
+         [](W& w) { connect(w.probeTimer(), &Timer::Action, &w, &W::probeTimer_Action); }},
+    };
+    return table;
+}
+
 // Every control event reaches its handler from here, and only from here.
 void VornikBridge::wireEvents()
 {
-    connect(vornikserial(), &SerialPort::DataAvailable, this, &VornikBridge::vornikserial_DataAvailable);
-    connect(vornikserial(), &SerialPort::Error, this, &VornikBridge::vornikserial_Error);
-    connect(probe(), &SerialPort::DataAvailable, this, &VornikBridge::probe_DataAvailable);
-    connect(probe(), &SerialPort::Error, this, &VornikBridge::probe_Error);
-    connect(probeTimer(), &Timer::Action, this, &VornikBridge::probeTimer_Action);
+    for (const EventBinding& binding : eventBindings())
+        binding.connect(*this);
+}
 
-    // Service connection, Connect, the ping tick and the connection key.
-    connect(vornikconnect(), &TlsSocket::Connected, this, &VornikBridge::vornikconnect_Connected);
-    connect(vornikconnect(), &TlsSocket::DataAvailable, this, &VornikBridge::vornikconnect_DataAvailable);
-    connect(vornikconnect(), &TlsSocket::Error, this, &VornikBridge::vornikconnect_Error);
-    connect(ping(), &Timer::Action, this, &VornikBridge::ping_Action);
-    connect(connectButton(), &QPushButton::clicked, this, &VornikBridge::connectButton_Action);
-    onMousePress(connectionKey(), [this](int x, int y) { return connectionKey_MouseDown(x, y); });
-    connect(fadetimer(), &Timer::Action, this, &VornikBridge::fadetimer_Action);
+void VornikBridge::AddMenuHandlers()
+{
+    using W = VornikBridge;
+    const std::pair<const char*, std::function<bool(W&)>> handlers[] = {
+        {"detectSerial", &W::_detectSerial_Action},
+        {"EditCopy", &W::_EditCopy_Action},
+        {"EditPrefs", &W::_EditPrefs_Action},
+        {"FileAbout", &W::_FileAbout_Action},
+        {"showLog", [](W& w) { return w._showLog_Action(0); }},
+    };
+    for (const auto& [name, handler] : handlers) {
+        QAction* item = mMenuBar->item(name);
+        connect(item, &QAction::triggered, this, [this, item, handler] {
+            // The flags may have changed since the item was last enabled: a command they forbid does not run.
+            Event_EnableMenuItems();
+            if (item->isEnabled())
+                handler(*this);
+        });
+    }
+    connect(mMenuBar->item("FileQuit"), &QAction::triggered, this, &QWidget::close);
+
+    // The enabled state is worked out afresh before a menu shows, before any shortcut is matched, and whenever
+    // the event loop falls idle, so it is never older than the flags.
+    connect(mMenuBar->FileMenu(), &QMenu::aboutToShow, this, &VornikBridge::Event_EnableMenuItems);
+    connect(mMenuBar->EditMenu(), &QMenu::aboutToShow, this, &VornikBridge::Event_EnableMenuItems);
+    qApp->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &VornikBridge::Event_EnableMenuItems);
+    Event_EnableMenuItems();
+}
+
+bool VornikBridge::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride)
+        Event_EnableMenuItems();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void VornikBridge::Event_EnableMenuItems()
+{
+    mMenuBar->FileMenu()->actions().at(0)->setEnabled(allowScan);
+    mMenuBar->EditMenu()->actions().at(2)->setEnabled(allowPrefs);
+}
+
+bool VornikBridge::_FileAbout_Action()
+{
+    aboutWindow()->show();
+    aboutWindow()->raise();
+    aboutWindow()->activateWindow();
+    return false;
+}
+
+about* VornikBridge::aboutWindow()
+{
+    if (!mAboutWindow)
+        mAboutWindow = new about(mPlatform.service.host, this);
+    return mAboutWindow;
+}
+
+void VornikBridge::closeEvent(QCloseEvent* event)
+{
+    Event_Close();
+    QMainWindow::closeEvent(event);
 }

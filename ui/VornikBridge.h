@@ -7,8 +7,13 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
+class MainMenuBar;
 class Prefs;
 class Pictures;
+class about;
 class logwindow;
 enum class BatteryPicture;
 struct ScanAnswer;
@@ -21,8 +26,36 @@ class VornikBridge : public QMainWindow, public BridgeState
 {
     Q_OBJECT
 public:
+    // Builds the window, wires its events and opens it (Event_Open).
     VornikBridge(const Platform& platform, Prefs& preferences, QWidget* parent = nullptr);
     ~VornikBridge() override;
+
+    // One handled event of a member: the member's name, the event, the handler, and how it is connected.
+    struct EventBinding
+    {
+        const char* member;
+        const char* event;
+        const char* handler;
+        std::function<void(VornikBridge&)> connect;
+    };
+    // Every control event the window handles, in the order they are wired. No other event is handled.
+    static const std::vector<EventBinding>& eventBindings();
+
+    // Opening and closing; the preferences page.
+    void Event_Open();
+    void Event_Close();
+    bool _EditPrefs_Action();
+    void savePrefs_Action();
+    void exitPrefs_Action();
+    void monitor10_Action(QRadioButton* member);
+
+    // Menus and the About window.
+    MainMenuBar* mainMenuBar() const { return mMenuBar; }
+    // Find Korbo follows allowScan, Preferences follows allowPrefs.
+    void Event_EnableMenuItems();
+    bool _FileAbout_Action();
+    // The About window, created on first use and destroyed when it closes.
+    about* aboutWindow();
 
     // Draws the status dot ("red", "amber", "green" or "grey") as the Connect button's icon. Any other name
     // draws the dot in black.
@@ -105,8 +138,16 @@ public:
     SerialPort* probe() const { return mMembers.probe; }
     Timer* probeTimer() const { return mMembers.probeTimer; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void wireEvents();
+    void AddMenuHandlers();
+    void selectMonitorOption(int index);
+    void showStoredFlag(QCheckBox* box, const QString& key);
+    void showStoredText(QLineEdit* field, const QString& key);
     QPixmap batteryPicture(BatteryPicture picture);
     QString storedPortName() const;
     void judgeProbedPort(const ScanAnswer& answer);
@@ -123,4 +164,6 @@ private:
     MainWindowMembers mMembers;
     std::unique_ptr<Pictures> mPictures;
     QPointer<logwindow> mLogWindow;
+    QPointer<about> mAboutWindow;
+    MainMenuBar* mMenuBar = nullptr;
 };
