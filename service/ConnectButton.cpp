@@ -2,18 +2,11 @@
 #include "app/Prefs.h"
 #include "ui/Pictures.h"
 #include "ui/VornikBridge.h"
+#include "ui/WelcomeText.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-const QString WelcomeText = QStringLiteral(
-    "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find it, "
-    "then click Connect to link your Korbo to the server. ");
-
-} // namespace
 
 void VornikBridge::connectButton_Action()
 {
@@ -76,7 +69,7 @@ void VornikBridge::resetState()
     batteryIcon()->setPixmap(mPictures->onepixel());
     version()->setText(QString());
     connectionKey()->setText(QString());
-    infoLabel()->setText(WelcomeText);
+    infoLabel()->setText(IdleWelcomeText);
     allowPrefs = false;
     firmwareChecked = false;
     ping()->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "app/logwindow.h"
 #include "ui/PreferenceValues.h"
 #include "ui/VornikBridge.h"
+#include "ui/WelcomeText.h"
 #include "ui/about.h"
 
 #include <QButtonGroup>
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int MainPage = 0;
 constexpr int PreferencesPage = 1;
-
-const char* const OpeningWelcomeText =
-    "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or "
-    "press Ctrl + F to find it, then click Connect to link your Korbo to the server. ";
 
 QString key(const char* name)
 {
@@ -43,7 +40,7 @@ void VornikBridge::Event_Open()
     showStoredFlag(slaveTimeout(), key("slaveTimeout"));
     selectMonitorOption(preferenceMonitorOption(storedOrDefault(mPreferences, key("monitor"))));
     setButtonIcon(QStringLiteral("red"));
-    infoLabel()->setText(QString::fromLatin1(OpeningWelcomeText));
+    infoLabel()->setText(IdleWelcomeText);
 }
 
 // Closes the log and About windows where they are open.
