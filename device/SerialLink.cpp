@@ -19,9 +19,14 @@ QByteArray toWire(const QString& text)
 
 void VornikBridge::sendRudiCommand(const QString& command)
 {
+    const double now = mPlatform.clock->now();
     lastWrite = mPlatform.clock->timeStamp();
-    vornikserial()->Write(toWire(command) + '\r');
+    const QByteArray line = toWire(command) + '\r';
+    vornikserial()->Write(line);
     vornikserial()->Flush();
+    // The relay judges the next remote command by what the line still carries and what the box will make of it.
+    mBoxLine.written(command, now);
+    mStatusRequests.written(command, now);
     writeLog(LogTag::SerialOut, command.trimmed());
 }
 
@@ -56,6 +61,7 @@ void VornikBridge::parseRudiData(const QString& line)
     }
     levelA = reading->levelA;
     levelB = reading->levelB;
+    mBoxLine.statusRead(mStatusRequests.broughtForward(reading->levelA, reading->levelB, mPlatform.clock->now()));
     version()->setText(reading->firmware);
     batteryIcon()->setPixmap(batteryPicture(reading->battery));
 

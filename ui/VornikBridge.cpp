@@ -79,4 +79,7 @@ void VornikBridge::wireEvents()
     connect(probe(), &SerialPort::DataAvailable, this, &VornikBridge::probe_DataAvailable);
     connect(probe(), &SerialPort::Error, this, &VornikBridge::probe_Error);
     connect(probeTimer(), &Timer::Action, this, &VornikBridge::probeTimer_Action);
+
+    // Remote-command relay and the OFF button.
+    connect(stopButton(), &QPushButton::clicked, this, &VornikBridge::stopButton_Action);
 }

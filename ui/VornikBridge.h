@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "service/BoxLine.h"
+#include "service/StatusRequests.h"
 #include "ui/BridgeState.h"
 #include "ui/MainWindowLayout.h"
 
@@ -15,6 +17,8 @@ struct ScanAnswer;
 
 // The main window: owns the link to the box, the scan port, the service socket, the three timers and every
 // control of its two pages, and holds the state they share.
+struct RelayLimits;
+
 class VornikBridge : public QMainWindow, public BridgeState
 {
     Q_OBJECT
@@ -103,4 +107,10 @@ private:
     MainWindowMembers mMembers;
     std::unique_ptr<Pictures> mPictures;
     QPointer<logwindow> mLogWindow;
+
+    // Remote-command relay: the limits as the preferences page shows them, and the line to the box.
+    RelayLimits relayLimits() const;
+    void sendDiscardingOutput(const QString& command);
+    BoxLine mBoxLine;
+    StatusRequests mStatusRequests;
 };
