@@ -6,6 +6,8 @@ MsgBoxAnswer ModalMessageBoxes::MsgBox(const QString& text, MsgBoxStyle style)
 {
     QMessageBox box;
     box.setWindowTitle(QString());
+    // Some texts come from the service: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (style) {
     case MsgBoxStyle::Plain:

@@ -1,5 +1,11 @@
 #include "app/LogTags.h"
+#include "service/ServiceMessage.h"
+#include "service/StatusTable.h"
 #include "ui/VornikBridge.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
 
 void VornikBridge::createServerConnection()
 {
@@ -8,4 +14,101 @@ void VornikBridge::createServerConnection()
     writeLog(LogTag::Status,
              QStringLiteral("Opening connection to %1:%2").arg(mPlatform.service.host).arg(mPlatform.service.port));
     vornikconnect()->Connect();
+}
+
+void VornikBridge::vornikconnect_Connected()
+{
+    serverconnected = true;
+    serverinfo()->setText(QStringLiteral("Connected to server"));
+    writeLog(LogTag::Status, QStringLiteral("Connected to server"));
+    sendServiceMessage(keyRequest(), QStringLiteral(";getkey"));
+    connectButton()->setText(QStringLiteral("Disconnect"));
+    setButtonIcon(QStringLiteral("amber"));
+}
+
+// Each read is one message: a status message for the window, anything else a remote command for the box.
+void VornikBridge::vornikconnect_DataAvailable()
+{
+    const QByteArray read = vornikconnect()->ReadAll();
+    if (read.isEmpty())
+        return; // nothing arrived: no message, and nothing for the box
+    const QString message = frameServiceRead(read);
+    serverinfo()->setText(message.trimmed());
+    if (!isStatusMessage(message)) {
+        relayRemoteCommand(message);
+        return;
+    }
+    const StatusContext context{linked,
+                                QLocale::system().toString(mPlatform.clock->localDateTime(), QLocale::ShortFormat)};
+    for (const StatusStep& step : statusSteps(message, context))
+        carryOut(step);
+}
+
+// A connection that cannot be made or breaks ends here; the ping tick goes on guarding the box.
+void VornikBridge::vornikconnect_Error()
+{
+    for (const StatusStep& step : lostConnectionSteps(vornikconnect()->LastErrorCode()))
+        carryOut(step);
+}
+
+void VornikBridge::sendServiceMessage(const QString& text, const QString& logText)
+{
+    vornikconnect()->Write(text.toLatin1() + '\r');
+    writeLog(LogTag::ServerOut, logText);
+    vornikconnect()->Flush();
+}
+
+void VornikBridge::carryOut(const StatusStep& step)
+{
+    using Kind = StatusStep::Kind;
+    switch (step.kind) {
+    case Kind::LogReceived:
+        writeLog(LogTag::ServerIn, step.text);
+        break;
+    case Kind::LogStatus:
+        writeLog(LogTag::Status, step.text);
+        break;
+    case Kind::LogError:
+        writeLog(LogTag::Error, step.text);
+        break;
+    case Kind::SetLinked:
+        linked = step.flag;
+        break;
+    case Kind::EnableStopButton:
+        stopButton()->setEnabled(step.flag);
+        break;
+    case Kind::ShowStopButton:
+        stopButton()->setVisible(step.flag);
+        break;
+    case Kind::StampLastRead:
+        lastRead = mPlatform.clock->timeStamp();
+        break;
+    case Kind::RequestBoxStatus:
+        sendRudiCommand(QStringLiteral("S"));
+        break;
+    case Kind::SetStatusDot:
+        setButtonIcon(step.text);
+        break;
+    case Kind::SetServerInfo:
+        serverinfo()->setText(step.text);
+        break;
+    case Kind::SetConnectionKey:
+        connectionKey()->setText(step.text);
+        break;
+    case Kind::SetInfoLabel:
+        infoLabel()->setText(step.text);
+        break;
+    case Kind::SendToService:
+        sendServiceMessage(step.text, step.logText);
+        break;
+    case Kind::CloseConnection:
+        vornikconnect()->Close();
+        break;
+    case Kind::SetServerConnected:
+        serverconnected = step.flag;
+        break;
+    case Kind::ShowMessageBox:
+        mPlatform.messageBoxes->MsgBox(step.text, step.style);
+        break;
+    }
 }

@@ -228,6 +228,8 @@ private slots:
         openLink();
         mBox->send("500:10:20:0:0:0:0:0:2.107\n"); // the first line opens the connection
         QTRY_VERIFY(service.hasClient());
+        QTRY_VERIFY(service.hasLines(1)); // the key request
+        service.clearReceived();
 
         mWindow->serverconnected = true;
         mBox->send("500:11:20:0:0:0:0:0:2.107\n");

@@ -186,6 +186,8 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     QFont statusFont(QStringLiteral("Courier New"), 11);
     statusFont.setStyleHint(QFont::Monospace);
     m.serverinfo->setFont(statusFont);
+    // Shows what the service sends: never read as markup.
+    m.serverinfo->setTextFormat(Qt::PlainText);
     m.infoLabel =
         build.make<QLabel>(mainPage, {"infoLabel", {29, 9, 401, 54}, WelcomeText, 0, Bold | Multiline}, mainTabs);
 
@@ -228,6 +230,7 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.batteryIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m.batteryIcon->setAttribute(Qt::WA_TranslucentBackground);
     m.version = build.make<QLabel>(mainPage, {"version", {368, 224, 59, 20}, "", 7, RightAligned}, mainTabs);
+    m.version->setTextFormat(Qt::PlainText); // the box's own text
     m.exitPrefs = build.make<QPushButton>(prefsPage, {"exitPrefs", {350, 174, 80, 22}, "Cancel", 10}, prefsTabs);
     m.stopButton =
         build.make<QPushButton>(mainPage, {"stopButton", {178, 179, 95, 32}, "OFF", 8, Hidden | Disabled}, mainTabs);
@@ -236,6 +239,7 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     QFont keyFont = m.connectionKey->font();
     keyFont.setPointSize(24);
     m.connectionKey->setFont(keyFont);
+    m.connectionKey->setTextFormat(Qt::PlainText); // the key as the service sent it
 
     // A one-pixel black rule across the whole width, from x = -2 to x = 455.
     m.Line1 = build.make<QFrame>(mainPage, {"Line1", {-2, 222, 458, 1}}, mainTabs);

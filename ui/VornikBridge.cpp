@@ -3,8 +3,10 @@
 #include "app/Prefs.h"
 #include "app/logwindow.h"
 #include "device/StatusLine.h"
+#include "service/MousePress.h"
 #include "ui/Pictures.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,4 +84,13 @@ void VornikBridge::wireEvents()
 
     // Remote-command relay and the OFF button.
     connect(stopButton(), &QPushButton::clicked, this, &VornikBridge::stopButton_Action);
+
+    // Service connection, Connect, the ping tick and the connection key.
+    connect(vornikconnect(), &TlsSocket::Connected, this, &VornikBridge::vornikconnect_Connected);
+    connect(vornikconnect(), &TlsSocket::DataAvailable, this, &VornikBridge::vornikconnect_DataAvailable);
+    connect(vornikconnect(), &TlsSocket::Error, this, &VornikBridge::vornikconnect_Error);
+    connect(ping(), &Timer::Action, this, &VornikBridge::ping_Action);
+    connect(connectButton(), &QPushButton::clicked, this, &VornikBridge::connectButton_Action);
+    onMousePress(connectionKey(), [this](int x, int y) { return connectionKey_MouseDown(x, y); });
+    connect(fadetimer(), &Timer::Action, this, &VornikBridge::fadetimer_Action);
 }

@@ -14,6 +14,8 @@ class Pictures;
 class logwindow;
 enum class BatteryPicture;
 struct ScanAnswer;
+struct StatusStep;
+enum class MonitorOption;
 
 // The main window: owns the link to the box, the scan port, the service socket, the three timers and every
 // control of its two pages, and holds the state they share.
@@ -53,6 +55,17 @@ public:
 
     // Service connection.
     void createServerConnection();
+    void vornikconnect_Connected();
+    void vornikconnect_DataAvailable();
+    void vornikconnect_Error();
+
+    // Connect, disconnect and reset.
+    void connectButton_Action();
+    void resetState();
+
+    // Ping tick.
+    void ping_Action();
+    void fadetimer_Action();
 
     // Remote-command relay and the OFF button.
     void relayRemoteCommand(const QString& message);
@@ -101,6 +114,13 @@ private:
     QPixmap batteryPicture(BatteryPicture picture);
     QString storedPortName() const;
     void judgeProbedPort(const ScanAnswer& answer);
+
+    // Service connection, Connect and the ping tick.
+    void carryOut(const StatusStep& step);
+    void sendServiceMessage(const QString& text, const QString& logText);
+    void endRemoteControl();
+    void openLink();
+    MonitorOption monitorOption() const;
 
     Platform mPlatform;
     Prefs& mPreferences;

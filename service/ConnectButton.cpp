@@ -1,0 +1,91 @@
+#include "app/LogTags.h"
+#include "app/Prefs.h"
+#include "ui/Pictures.h"
+#include "ui/VornikBridge.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString WelcomeText = QStringLiteral(
+    "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find it, "
+    "then click Connect to link your Korbo to the server. ");
+
+} // namespace
+
+void VornikBridge::connectButton_Action()
+{
+    if (serverconnected && linked)
+        endRemoteControl();
+    else if (serverconnected)
+        resetState();
+    else
+        openLink();
+}
+
+// The remote user loses control; the service connection stays up and waits for the next one.
+void VornikBridge::endRemoteControl()
+{
+    sendServiceMessage(QStringLiteral(";end"), QStringLiteral(";end"));
+    linked = false;
+    setButtonIcon(QStringLiteral("amber"));
+    sendOutputsOff();
+}
+
+// Opens the link to the box and asks for its status; the box's first answer opens the service connection.
+void VornikBridge::openLink()
+{
+    const QString name = portselector()->currentText();
+    // A link still open (after the service was lost) stays open: reopening it would drop what the box sends.
+    bool opened = vornikserial()->isOpen();
+    if (!opened) {
+        vornikserial()->setPortName(name);
+        opened = vornikserial()->Open();
+    }
+    if (!opened) {
+        writeLog(LogTag::Error, QStringLiteral("Unable to open serial port ") + name);
+        allowScan = true;
+        mPlatform.messageBoxes->MsgBox(QStringLiteral("Error opening serial port. Please check the cable is connected"),
+                                       MsgBoxStyle::Warning);
+        return;
+    }
+    allowScan = false;
+    writeLog(LogTag::Status, QStringLiteral("Opened serial port ") + name);
+    mPreferences.Set(QStringLiteral("serial"), name);
+    itsAlive = false;
+    ping()->setMode(TimerMode::Multiple);
+    ping()->setEnabled(true);
+    sendRudiCommand(QStringLiteral("S"));
+    portselector()->setEnabled(false);
+}
+
+void VornikBridge::resetState()
+{
+    if (serverconnected) {
+        sendServiceMessage(QStringLiteral(";quit"), QStringLiteral(";quit"));
+        vornikconnect()->Close();
+        serverconnected = false;
+        linked = false;
+        writeLog(LogTag::Status, QStringLiteral("Server connection closed"));
+    }
+    vornikserial()->Close();
+    vornikResults.clear();
+    allowScan = true;
+    batteryIcon()->setPixmap(mPictures->onepixel());
+    version()->setText(QString());
+    connectionKey()->setText(QString());
+    infoLabel()->setText(WelcomeText);
+    allowPrefs = false;
+    firmwareChecked = false;
+    ping()->setEnabled(false);
+    lastRead = 0;
+    lastRemote = 0;
+    portselector()->setEnabled(true);
+    connectButton()->setText(QStringLiteral("Connect"));
+    setButtonIcon(QStringLiteral("red"));
+    serverinfo()->setText(QStringLiteral("Not connected"));
+    stopButton()->setEnabled(false);
+    stopButton()->setVisible(false);
+}

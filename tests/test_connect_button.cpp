@@ -1,0 +1,249 @@
+#include "app/LogTags.h"
+#include "fixtures/ServiceRoad.h"
+#include "platform/QtSerialPort.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// A real serial port that counts how often it is opened.
+class CountingSerialPort : public QtSerialPort
+{
+public:
+    explicit CountingSerialPort(std::shared_ptr<int> opens) : mOpens(std::move(opens)) {}
+    bool Open() override
+    {
+        ++*mOpens;
+        return QtSerialPort::Open();
+    }
+
+private:
+    std::shared_ptr<int> mOpens;
+};
+
+const QString WelcomeText = QStringLiteral(
+    "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find it, "
+    "then click Connect to link your Korbo to the server. ");
+
+} // namespace
+
+// The Connect button's three branches and the reset, against a fake box and a fake service.
+class TestConnectButton : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServiceRoad> mRoad;
+    VornikBridge* mWindow = nullptr;
+    ScriptedMessageBoxes* mBoxes = nullptr;
+
+    QImage picture(const QPixmap& pixmap) const
+    {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    QStringList serviceLines() const
+    {
+        QStringList lines;
+        for (const QByteArray& line : mRoad->service.lines())
+            lines << QString::fromLatin1(line);
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        mRoad = std::make_unique<ServiceRoad>();
+        QVERIFY(mRoad->isValid());
+        mWindow = &mRoad->window();
+        mBoxes = mRoad->fixture.test.messageBoxes.get();
+    }
+    void cleanup() { mRoad.reset(); }
+
+    void connectOpensTheLinkAndAsksForStatus()
+    {
+        mRoad->box.setStatusLine({}); // the box stays silent
+        mWindow->itsAlive = true;
+        const QString dotBefore = mRoad->dot();
+        QVERIFY(mRoad->pressConnect());
+        QCOMPARE(mRoad->box.received(), QByteArray("S\r"));
+        QVERIFY(mWindow->vornikserial()->isOpen());
+        QCOMPARE(mWindow->vornikserial()->portName(), mRoad->box.portName());
+        QCOMPARE(mRoad->fixture.prefs.Get(QStringLiteral("serial")).toString(), mRoad->box.portName());
+        QVERIFY(!mWindow->itsAlive);
+        QVERIFY(!mWindow->allowScan);
+        QCOMPARE(mWindow->ping()->mode(), TimerMode::Multiple);
+        QVERIFY(mWindow->ping()->running());
+        QVERIFY(!mWindow->portselector()->isEnabled());
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(mRoad->dot(), dotBefore);
+        QCOMPARE(mRoad->logged(LogTag::Status).last(), "Opened serial port " + mRoad->box.portName());
+        QCOMPARE(mRoad->logged(LogTag::SerialOut), QStringList({"S"}));
+        QVERIFY(mBoxes->shown.isEmpty());
+    }
+
+    void aPortThatDoesNotOpenIsReported()
+    {
+        const QString missing = QStringLiteral("/dev/vornik-no-such-port");
+        mRoad->fixture.test.ports->names = {missing};
+        mWindow = &mRoad->rebuild();
+        mWindow->allowScan = false;
+        mWindow->connectButton()->click();
+        QCOMPARE(mBoxes->texts(), QStringList({"Error opening serial port. Please check the cable is connected"}));
+        QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::Warning);
+        QCOMPARE(mRoad->logged(LogTag::Error), QStringList({"Unable to open serial port " + missing}));
+        QVERIFY(mWindow->allowScan);
+        QVERIFY(!mWindow->ping()->running());
+        QVERIFY(mWindow->portselector()->isEnabled());
+        QVERIFY(mRoad->logged(LogTag::SerialOut).isEmpty());
+        QVERIFY(!mRoad->fixture.prefs.Get(QStringLiteral("serial")).toString().contains(missing));
+    }
+
+    void withLoggingOffConnectWritesNothingButStillWarns()
+    {
+        mRoad->fixture.test.ports->names = {QStringLiteral("/dev/vornik-no-such-port")};
+        mWindow = &mRoad->rebuild();
+        mWindow->_showLog_Action(); // off
+        mWindow->connectButton()->click();
+        QCOMPARE(mBoxes->shown.size(), 1);
+        QCOMPARE(mRoad->logged(LogTag::Error), QStringList());
+        QCOMPARE(mRoad->logged(LogTag::Status), QStringList({"Logging started", "Logging stopped"}));
+    }
+
+    void disconnectWhileLinkedEndsRemoteControlOnly()
+    {
+        QVERIFY(mRoad->linkRemoteUser());
+        const int before = mRoad->box.commandCount();
+        // The line has carried what was written: "K" goes on its own, with no CR in front for a command cut short.
+        mRoad->fixture.test.clock->advance(1);
+        mWindow->connectButton()->click();
+        QTRY_COMPARE(serviceLines().last(), QStringLiteral(";end"));
+        QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
+        QCOMPARE(mRoad->box.commands().last(), QByteArray("K"));
+        QVERIFY(!mWindow->linked);
+        QVERIFY(mWindow->serverconnected);
+        QCOMPARE(mRoad->dot(), QStringLiteral("amber"));
+        QVERIFY(!mWindow->stopButton()->isHidden() && mWindow->stopButton()->isEnabled());
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Remote control established"));
+        QVERIFY(mWindow->ping()->running());
+        QCOMPARE(mRoad->logged(LogTag::ServerOut).last(), QStringLiteral(";end"));
+
+        // With nobody linked, the next click takes everything down.
+        mWindow->connectButton()->click();
+        QTRY_COMPARE(serviceLines().last(), QStringLiteral(";quit"));
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+    }
+
+    void disconnectTakesEverythingDown()
+    {
+        QVERIFY(mRoad->showKey());
+        QVERIFY(mWindow->batteryIcon()->pixmap().cacheKey() != 0);
+        mWindow->pcount = 4;
+        mWindow->lastRemote = 77;
+        const qint64 lastWrite = mWindow->lastWrite;
+        mWindow->connectButton()->click();
+
+        QTRY_COMPARE(mRoad->service.disconnectionCount(), 1);
+        QVERIFY(mRoad->service.received().endsWith(";quit\r"));
+        QCOMPARE(mRoad->logged(LogTag::ServerOut).last(), QStringLiteral(";quit"));
+        QCOMPARE(mRoad->logged(LogTag::Status).last(), QStringLiteral("Server connection closed"));
+        QVERIFY(!mWindow->serverconnected);
+        QVERIFY(!mWindow->linked);
+        QVERIFY(!mWindow->vornikserial()->isOpen());
+        QVERIFY(mWindow->vornikResults.isEmpty());
+        QVERIFY(mWindow->allowScan);
+        QCOMPARE(picture(mWindow->batteryIcon()->pixmap()),
+                 picture(QPixmap(QStringLiteral(VORNIK_ASSETS_DIR "/onepixel.png"))));
+        QCOMPARE(mWindow->version()->text(), QString());
+        QCOMPARE(mWindow->connectionKey()->text(), QString());
+        QCOMPARE(mWindow->infoLabel()->text(), WelcomeText);
+        QVERIFY(!mWindow->allowPrefs);
+        QVERIFY(!mWindow->firmwareChecked);
+        QVERIFY(!mWindow->ping()->running());
+        QCOMPARE(mWindow->lastRead, 0);
+        QCOMPARE(mWindow->lastRemote, 0);
+        QVERIFY(mWindow->portselector()->isEnabled());
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(mRoad->dot(), QStringLiteral("red"));
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
+        QVERIFY(mWindow->stopButton()->isHidden() && !mWindow->stopButton()->isEnabled());
+        // Kept for the next connection.
+        QVERIFY(mWindow->itsAlive);
+        QCOMPARE(mWindow->pcount, 4);
+        QCOMPARE(mWindow->lastWrite, lastWrite);
+    }
+
+    void aResetBeforeTheConnectionIsUpSendsNoQuit()
+    {
+        mRoad->box.setStatusLine({});
+        QVERIFY(mRoad->pressConnect());
+        mWindow->resetState();
+        QVERIFY(!mWindow->vornikserial()->isOpen());
+        QVERIFY(!mRoad->logged(LogTag::ServerOut).contains(";quit"));
+        QVERIFY(!mRoad->logged(LogTag::Status).contains("Server connection closed"));
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
+        QVERIFY(!mWindow->ping()->running());
+    }
+
+    // After the service is lost the link stays open; Connect keeps it open and goes on from there.
+    void connectOnAnOpenLinkKeepsItOpen()
+    {
+        auto opens = std::make_shared<int>(0);
+        mRoad->fixture.test.platform.newSerialPort = [opens] { return std::make_unique<CountingSerialPort>(opens); };
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+        QCOMPARE(*opens, 1);
+        QVERIFY(mRoad->sendStatus(";500\r\n"));
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
+
+        QVERIFY(mRoad->pressConnect());
+        QCOMPARE(*opens, 1);
+        QVERIFY(mWindow->vornikserial()->isOpen());
+        QTRY_COMPARE(mRoad->service.connectionCount(), 2);
+        QTRY_VERIFY(mWindow->serverconnected);
+        QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + mRoad->box.portName()), 2);
+    }
+
+    // Connect, the box, the service, a remote user, a remote command, forwarded status lines, and back.
+    void theWholeRoad()
+    {
+        mWindow->connectButton()->click();
+        QTRY_COMPARE(serviceLines(), QStringList({";getkey:Vornik Connect build 38"}));
+        QCOMPARE(mRoad->box.commands(), QList<QByteArray>({"S"}));
+
+        mRoad->service.send(";203:ABCDEFGHIJKLMNOPQ\r\n");
+        QTRY_COMPARE(serviceLines().last(), QStringLiteral(";wait=ABCDEFGHIJKLMNOPQ"));
+        QCOMPARE(mWindow->connectionKey()->text(), QStringLiteral("ABCDEFGHIJKLMNOPQ"));
+
+        mRoad->service.send(";201\r\n");
+        // The status request of 201 is answered, and the answer is forwarded.
+        QTRY_COMPARE(serviceLines().last(), QString::fromLatin1(ServiceRoad::StatusLine).trimmed());
+        QCOMPARE(mRoad->dot(), QStringLiteral("green"));
+
+        mRoad->service.send("A40");
+        QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("A40"));
+        mRoad->box.send("500:80:30:0:0:0:0:0:2.107\r\n");
+        QTRY_COMPARE(serviceLines().last(), QStringLiteral("500:80:30:0:0:0:0:0:2.107"));
+        QCOMPARE(mWindow->levelA, 40);
+
+        mRoad->fixture.test.clock->advance(1); // the line has carried "A40"
+        mWindow->connectButton()->click();
+        QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K"));
+        QTRY_COMPARE(serviceLines().last(), QStringLiteral(";end"));
+
+        mWindow->connectButton()->click();
+        QTRY_COMPARE(serviceLines().last(), QStringLiteral(";quit"));
+        QTRY_COMPARE(mRoad->service.disconnectionCount(), 1);
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(serviceLines(), QStringList({";getkey:Vornik Connect build 38", ";wait=ABCDEFGHIJKLMNOPQ",
+                                              QString::fromLatin1(ServiceRoad::StatusLine).trimmed(),
+                                              "500:80:30:0:0:0:0:0:2.107", ";end", ";quit"}));
+        QCOMPARE(mRoad->box.commands(), QList<QByteArray>({"S", "S", "A40", "K"}));
+    }
+};
+
+QTEST_MAIN(TestConnectButton)
+#include "test_connect_button.moc"

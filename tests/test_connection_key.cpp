@@ -1,0 +1,79 @@
+#include "fixtures/WindowFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolTip>
+#include <QtTest>
+
+// The share link: a press on the key, or Copy Key, puts it on the clipboard.
+class TestConnectionKey : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr const char* Before = "what the user copied before";
+
+    std::unique_ptr<WindowFixture> mFixture;
+    VornikBridge* mWindow = nullptr;
+
+    QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+private slots:
+    void init()
+    {
+        mFixture = std::make_unique<WindowFixture>();
+        mFixture->test.platform.service.host = QStringLiteral("connect.vornik.test");
+        mWindow = &mFixture->rebuild();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(Before));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+    void cleanup() { mFixture.reset(); }
+
+    void aPressOnTheKeyCopiesTheShareLink()
+    {
+        mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
+        QVERIFY(mWindow->connectionKey_MouseDown(3, 4));
+        QCOMPARE(clipboard(), QStringLiteral("https://connect.vornik.test/connect/?ABCDEFGHIJKLMNOPQ"));
+        QCOMPARE(QToolTip::text(), QStringLiteral("Key copied to the clipboad"));
+    }
+
+    void thePressReachesItsHandlerThroughTheLabel()
+    {
+        mWindow->connectionKey()->setText(QStringLiteral("K3Y"));
+        QTest::mousePress(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clipboard(), QStringLiteral("https://connect.vornik.test/connect/?K3Y"));
+    }
+
+    void copyKeyCopiesWithoutATooltip()
+    {
+        mWindow->connectionKey()->setText(QStringLiteral("a key/with?odd&chars"));
+        QVERIFY(mWindow->_EditCopy_Action());
+        QCOMPARE(clipboard(), QStringLiteral("https://connect.vornik.test/connect/?a key/with?odd&chars"));
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    void withoutAKeyNothingHappens()
+    {
+        QVERIFY(mWindow->connectionKey_MouseDown(0, 0));
+        QVERIFY(mWindow->_EditCopy_Action());
+        QTest::mousePress(mWindow->connectionKey(), Qt::LeftButton);
+        QCOMPARE(clipboard(), QString::fromLatin1(Before));
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    void aNewKeyChangesTheNextLinkOnly()
+    {
+        mWindow->connectionKey()->setText(QStringLiteral("FIRST"));
+        QVERIFY(mWindow->_EditCopy_Action());
+        const QString first = clipboard();
+        mWindow->connectionKey()->setText(QStringLiteral("SECOND"));
+        QCOMPARE(clipboard(), first);
+        QVERIFY(mWindow->_EditCopy_Action());
+        QCOMPARE(clipboard(), QStringLiteral("https://connect.vornik.test/connect/?SECOND"));
+    }
+};
+
+QTEST_MAIN(TestConnectionKey)
+#include "test_connection_key.moc"

@@ -1,0 +1,269 @@
+#include "app/LogTags.h"
+#include "fixtures/ServiceRoad.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+// The 5 s tick, fired by hand with the clock moved by hand, against a fake box and a fake service.
+class TestPingTick : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr const char* WatchdogText =
+        "No response from the Korbo. Please check the connection then click Retry, or click Cancel to disconnect";
+    static constexpr const char* TimeoutText =
+        "Outputs turned off. No commands were received by the end of the timeout period";
+
+    std::unique_ptr<ServiceRoad> mRoad;
+    VornikBridge* mWindow = nullptr;
+    ScriptedMessageBoxes* mBoxes = nullptr;
+    FakeClock* mClock = nullptr;
+
+    bool tick() { return manual(mWindow->ping())->fire(); }
+    int commandsSent() { return static_cast<int>(mRoad->logged(LogTag::SerialOut).size()); }
+    QStringList keepAlives()
+    {
+        return mRoad->logged(LogTag::ServerOut).filter(QRegularExpression(QStringLiteral("^;ping=")));
+    }
+    void switchTimeoutOn(const QString& minutes)
+    {
+        mWindow->slaveTimeout()->setChecked(true);
+        mWindow->timeoutMinutes()->setText(minutes);
+    }
+
+private slots:
+    void init()
+    {
+        mRoad = std::make_unique<ServiceRoad>();
+        QVERIFY(mRoad->isValid());
+        mWindow = &mRoad->window();
+        mBoxes = mRoad->fixture.test.messageBoxes.get();
+        mClock = mRoad->fixture.test.clock.get();
+    }
+    void cleanup() { mRoad.reset(); }
+
+    void everySixthTickBlinksAndKeepsTheConnectionAlive()
+    {
+        QVERIFY(mRoad->showKey());
+        QCOMPARE(mWindow->pcount, 1);
+        for (int count = 1; count <= 5; ++count) {
+            QVERIFY(tick());
+            QCOMPARE(mRoad->dot(), QStringLiteral("amber"));
+            QVERIFY(!mWindow->fadetimer()->running());
+        }
+        QVERIFY(tick());
+        QCOMPARE(mRoad->dot(), QStringLiteral("grey"));
+        QCOMPARE(mWindow->fadetimer()->mode(), TimerMode::Single);
+        QVERIFY(manual(mWindow->fadetimer())->fire());
+        QCOMPARE(mRoad->dot(), QStringLiteral("amber"));
+        QTRY_COMPARE(mRoad->service.lines().last(), QByteArray(";ping=ABCDEFGHIJKLMNOPQ"));
+        QCOMPARE(keepAlives(), QStringList({";ping=ABCDEFGHIJKLMNOPQ"}));
+        QVERIFY(!mWindow->fadetimer()->running());
+
+        // The seventh tick starts the next cycle.
+        QCOMPARE(mWindow->pcount, 7);
+        QVERIFY(tick());
+        QCOMPARE(mWindow->pcount, 2);
+        QCOMPARE(mRoad->dot(), QStringLiteral("amber"));
+        QCOMPARE(commandsSent(), 1); // Connect's "S" only: no polling with nobody linked
+        QVERIFY(mBoxes->shown.isEmpty());
+    }
+
+    void withoutAKeyTheKeepAliveCarriesNone()
+    {
+        QVERIFY(mRoad->bringUpService());
+        mWindow->pcount = 6;
+        QVERIFY(tick());
+        QVERIFY(manual(mWindow->fadetimer())->fire());
+        QTRY_COMPARE(mRoad->service.lines().last(), QByteArray(";ping="));
+    }
+
+    void pollingFollowsTheMonitorOption_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("polls");
+        QTest::newRow("every 5 secs polls on every tick") << 1 << 6;
+        QTest::newRow("every 10 secs polls on every other tick") << 2 << 3;
+        QTest::newRow("off never polls") << 0 << 0;
+    }
+    void pollingFollowsTheMonitorOption()
+    {
+        QFETCH(int, option);
+        QFETCH(int, polls);
+        QVERIFY(mRoad->linkRemoteUser());
+        // Read from the page at each tick, before any Save.
+        mWindow->monitor10(option)->setChecked(true);
+        const int before = commandsSent();
+        for (int count = 0; count < 6; ++count)
+            QVERIFY(tick());
+        QCOMPARE(commandsSent() - before, polls);
+        QCOMPARE(mRoad->dot(), QStringLiteral("green"));
+        QVERIFY(!mWindow->fadetimer()->running());
+        QVERIFY(keepAlives().isEmpty());
+    }
+
+    // With no service connection the tick skips its connection part but keeps running and keeps guarding.
+    void theTickGuardsTheBoxWithoutAServiceConnection()
+    {
+        mRoad->box.setStatusLine({}); // the box never answers
+        QVERIFY(mRoad->pressConnect());
+        mWindow->monitor10(1)->setChecked(true);
+        mBoxes->answerNext(MsgBoxAnswer::Retry);
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->texts(), QStringList({WatchdogText}));
+        QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::WarningRetryCancel);
+        QCOMPARE(mRoad->logged(LogTag::Serial).last(), QStringLiteral("Timeout - Korbo not responding"));
+        QCOMPARE(mWindow->pcount, 1);
+        QVERIFY(mWindow->ping()->running());
+        QTRY_COMPARE(mRoad->box.commands(), QList<QByteArray>({"S", "S"}));
+
+        // Every tick asks again until the box answers.
+        mBoxes->answerNext(MsgBoxAnswer::Retry);
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->shown.size(), 2);
+        QCOMPARE(mWindow->pcount, 1);
+        QVERIFY(mWindow->ping()->running());
+    }
+
+    void theTimeOutStillActsAfterTheServiceIsLost()
+    {
+        QVERIFY(mRoad->linkRemoteUser());
+        switchTimeoutOn(QStringLiteral("1"));
+        mWindow->lastRemote = mClock->timeStamp();
+        QVERIFY(mRoad->sendStatus(";500\r\n"));
+        QCOMPARE(mBoxes->texts(), QStringList({"Server reported a serious error"}));
+        QVERIFY(mWindow->ping()->running());
+
+        mClock->advance(61);
+        const int before = mRoad->box.commandCount();
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->texts().last(), QString::fromLatin1(TimeoutText));
+        QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
+        QCOMPARE(mRoad->box.commands().last(), QByteArray("K"));
+        QVERIFY(mWindow->ping()->running());
+    }
+
+    void theTimeOutTurnsTheOutputsOffOnce()
+    {
+        QVERIFY(mRoad->linkRemoteUser());
+        switchTimeoutOn(QStringLiteral("0.5"));
+        mWindow->lastRemote = mClock->timeStamp();
+        mClock->advance(29.75); // exactly 30 s after the whole second of the last remote command
+        QVERIFY(tick());
+        QVERIFY(mBoxes->shown.isEmpty());
+
+        mClock->advance(0.01);
+        bool tickStoppedWhileOpen = false;
+        mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
+            tickStoppedWhileOpen = !mWindow->ping()->running();
+            mClock->advance(100); // the user takes a while
+        };
+        QVERIFY(tick());
+        QVERIFY(tickStoppedWhileOpen);
+        QCOMPARE(mBoxes->texts(), QStringList({TimeoutText}));
+        QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::Plain);
+        QCOMPARE(mRoad->logged(LogTag::Status).last(), QStringLiteral("Timeout - no remote commands received"));
+        QCOMPARE(mRoad->logged(LogTag::SerialOut).last(), QStringLiteral("K"));
+        QCOMPARE(mWindow->lastRemote, 0);
+        QCOMPARE(mWindow->lastWrite, mClock->timeStamp());
+        QCOMPARE(mWindow->lastRead, mClock->timeStamp());
+        QVERIFY(mWindow->ping()->running());
+        QVERIFY(mWindow->linked); // the remote user stays linked
+
+        mClock->advance(600);
+        mBoxes->whileOpen = nullptr;
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->shown.size(), 1);
+    }
+
+    void theTimeOutIsNotArmedWithoutItsSettings_data()
+    {
+        QTest::addColumn<bool>("switchedOn");
+        QTest::addColumn<QString>("minutes");
+        QTest::newRow("switched off") << false << "1";
+        QTest::newRow("empty") << true << "";
+        QTest::newRow("zero") << true << "0";
+        QTest::newRow("negative") << true << "-5";
+        QTest::newRow("not a number") << true << "soon";
+    }
+    void theTimeOutIsNotArmedWithoutItsSettings()
+    {
+        QFETCH(bool, switchedOn);
+        QFETCH(QString, minutes);
+        QVERIFY(mRoad->linkRemoteUser());
+        mWindow->slaveTimeout()->setChecked(switchedOn);
+        mWindow->timeoutMinutes()->setText(minutes);
+        mWindow->lastRemote = mClock->timeStamp();
+        mClock->advance(3600);
+        mWindow->lastRead = mClock->timeStamp(); // the box has answered lately
+        QVERIFY(tick());
+        QVERIFY(mBoxes->shown.isEmpty());
+        QVERIFY(mWindow->lastRemote != 0);
+    }
+
+    void aBoxThatStopsAnsweringIsNoticed()
+    {
+        QVERIFY(mRoad->showKey());
+        mRoad->box.setStatusLine({});
+        mClock->advance(21);
+        mWindow->sendRudiCommand(QStringLiteral("S"));
+        bool tickStoppedWhileOpen = false;
+        mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
+            tickStoppedWhileOpen = !mWindow->ping()->running();
+        };
+        mBoxes->answerNext(MsgBoxAnswer::Retry);
+        const int before = commandsSent();
+        QVERIFY(tick());
+        QVERIFY(tickStoppedWhileOpen);
+        QCOMPARE(mBoxes->texts(), QStringList({WatchdogText}));
+        QVERIFY(mWindow->ping()->running());
+        QCOMPARE(commandsSent(), before + 1);
+
+        // Cancel disconnects.
+        mBoxes->answerNext(MsgBoxAnswer::Cancel);
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->shown.size(), 2);
+        QVERIFY(!mWindow->ping()->running());
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QTRY_COMPARE(mRoad->service.lines().last(), QByteArray(";quit"));
+        QVERIFY(!mWindow->vornikserial()->isOpen());
+    }
+
+    // A blink overtaken by the end of the connection, or by a remote user who joins, leaves the dot as they
+    // set it and sends no keep-alive.
+    void aBlinkOvertakenByEventsLeavesTheDotAlone_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("dot");
+        QTest::newRow("the service fails") << QByteArray(";500\r\n") << "red";
+        QTest::newRow("a remote user joins") << QByteArray(";201\r\n") << "green";
+    }
+    void aBlinkOvertakenByEventsLeavesTheDotAlone()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QString, dot);
+        QVERIFY(mRoad->showKey());
+        mWindow->pcount = 6;
+        QVERIFY(tick());
+        QCOMPARE(mRoad->dot(), QStringLiteral("grey"));
+        QVERIFY(mRoad->sendStatus(status));
+        QVERIFY(manual(mWindow->fadetimer())->fire());
+        QCOMPARE(mRoad->dot(), dot);
+        QVERIFY(keepAlives().isEmpty());
+    }
+
+    void aResetStopsTheTick()
+    {
+        QVERIFY(mRoad->showKey());
+        mWindow->resetState();
+        QVERIFY(!tick());
+    }
+};
+
+QTEST_MAIN(TestPingTick)
+#include "test_ping_tick.moc"
