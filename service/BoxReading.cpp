@@ -1,5 +1,7 @@
 #include "service/BoxReading.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace {
@@ -146,10 +148,14 @@ std::optional<qint64> leadingDigitsValue(QStringView text)
     return value;
 }
 
-QList<BoxReading> readBoxCommands(QStringView written)
+QVarLengthArray<BoxReading, 2> readBoxCommands(QStringView written)
 {
     // The box ends a command at each CR. A line end inside a command may end it or may spoil it.
-    QList<BoxReading> readings;
+    QVarLengthArray<BoxReading, 2> readings;
+    if (!written.contains(u'\r') && !written.contains(u'\n')) {
+        readings.append(readOneCommand(written, true));
+        return readings;
+    }
     for (QStringView command : written.split(u'\r')) {
         if (!command.contains(u'\n')) {
             readings.append(readOneCommand(command, true));

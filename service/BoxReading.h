@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <limits>
@@ -58,7 +58,7 @@ struct BoxReading
 // also takes lower case, leading blanks, text after the command, and each line of a command that holds line
 // ends. The readings cover both. "A+" followed by digits may raise by one or by that number; a number too large
 // for a small box may wrap round to any smaller level.
-QList<BoxReading> readBoxCommands(QStringView written);
+QVarLengthArray<BoxReading, 2> readBoxCommands(QStringView written);
 
 // The levels of both channels.
 struct BoxLevels

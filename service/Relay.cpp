@@ -18,18 +18,27 @@ bool isLineEnd(QChar c)
 }
 
 // Letters are compared without regard to case, so "a99" is judged like "A99".
-bool startsWith(QStringView judged, QLatin1StringView prefix)
+bool startsWith(QStringView judged, char16_t letter)
 {
-    return judged.startsWith(prefix, Qt::CaseInsensitive);
+    return !judged.isEmpty() && judged[0].toUpper() == letter;
 }
 
+// A channel's limit as the preferences page shows it, its maximum read once, and where the box may stand.
 struct Channel
 {
-    QLatin1StringView letter;
-    QLatin1StringView raise;
+    char16_t letter;
     bool limited;
     const QString& maxText;
+    double maximum;
     LevelRange levels;
+
+    Channel(char16_t letter, bool limited, const QString& maxText, LevelRange levels)
+        : letter(letter), limited(limited), maxText(maxText), maximum(limited ? Val(maxText) : 0.0), levels(levels)
+    {
+    }
+    bool isFirstOf(QStringView judged) const { return !judged.isEmpty() && judged[0].toUpper() == letter; }
+    bool isRaiseIn(QStringView judged) const { return isFirstOf(judged) && judged.mid(1).startsWith(u'+'); }
+    bool isAtMaximum() const { return static_cast<double>(levels.high) >= maximum; }
 };
 
 struct Judgement
@@ -38,9 +47,21 @@ struct Judgement
     QString toBox;
 };
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // The level request the message makes, if any: the number of the first "A" or "B" followed by digits.
 std::optional<qint64> requestedLevel(QStringView judged)
 {
+    // The usual form, a letter right before its digits, is the pattern's first match: found without running it.
+    if (judged.size() > 1 && isDigit(judged[1])) {
+        qsizetype end = 2;
+        while (end < judged.size() && isDigit(judged[end]))
+            ++end;
+        return truncateToInteger(Val(judged.mid(1, end - 1)));
+    }
     static const QRegularExpression levelPattern(QStringLiteral("[AB](\\d+)"),
                                                  QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = levelPattern.match(judged);
@@ -54,25 +75,23 @@ std::optional<qint64> requestedLevel(QStringView judged)
 // raise unless it stays within the lowest of them, and the channel is at its maximum if the highest may be.
 void limitLevelRequest(const Channel& channel, std::optional<qint64> level, Judgement& judgement)
 {
-    const QStringView judged = withoutLeadingBlanks(judgement.toBox);
-    if (!level || !startsWith(judged, channel.letter) || !channel.limited || *level <= channel.levels.low)
+    if (!level || !channel.isFirstOf(withoutLeadingBlanks(judgement.toBox)) || !channel.limited ||
+        *level <= channel.levels.low)
         return;
-    const double maximum = Val(channel.maxText);
-    if (static_cast<double>(channel.levels.high) >= maximum)
+    if (channel.isAtMaximum())
         judgement.pass = false;
-    else if (static_cast<double>(*level) >= maximum)
-        judgement.toBox = channel.letter + channel.maxText;
+    else if (static_cast<double>(*level) >= channel.maximum)
+        judgement.toBox = QChar(channel.letter) + channel.maxText;
 }
 
 // Whatever the rules above let through, a limited channel must not end above its maximum, nor above the level
 // it had, however the box reads the command.
-bool staysWithinLimits(const QString& toBox, const RelayLimits& limits, BoxLevels levels)
+bool staysWithinLimits(const QString& toBox, const Channel& a, const Channel& b)
 {
-    const double maxA = Val(limits.maxA);
-    const double maxB = Val(limits.maxB);
+    BoxLevels levels{a.levels, b.levels};
     for (const BoxReading& reading : readBoxCommands(toBox)) {
-        if ((limits.limitA && reading.channelA.mayRaiseAbove(maxA, levels.a)) ||
-            (limits.limitB && reading.channelB.mayRaiseAbove(maxB, levels.b)))
+        if ((a.limited && reading.channelA.mayRaiseAbove(a.maximum, levels.a)) ||
+            (b.limited && reading.channelB.mayRaiseAbove(b.maximum, levels.b)))
             return false;
         levels.a = reading.channelA.appliedTo(levels.a);
         levels.b = reading.channelB.appliedTo(levels.b);
@@ -82,26 +101,29 @@ bool staysWithinLimits(const QString& toBox, const RelayLimits& limits, BoxLevel
 
 Judgement judge(const QString& command, const RelayLimits& limits, const BoxLine& line)
 {
-    const Channel a{QLatin1StringView("A"), QLatin1StringView("A+"), limits.limitA, limits.maxA, line.levels.a};
-    const Channel b{QLatin1StringView("B"), QLatin1StringView("B+"), limits.limitB, limits.maxB, line.levels.b};
+    const Channel a(u'A', limits.limitA, limits.maxA, line.levels.a);
+    const Channel b(u'B', limits.limitB, limits.maxB, line.levels.b);
     const QStringView judged = withoutLeadingBlanks(command);
+    const QChar first = judged.isEmpty() ? QChar() : judged[0].toUpper();
 
     Judgement judgement{true, command};
-    if (startsWith(judged, QLatin1StringView("M")) && limits.blockProgram)
+    if (first == u'M' && limits.blockProgram)
         judgement.pass = false;
-    if ((startsWith(judged, QLatin1StringView("L")) || startsWith(judged, QLatin1StringView("H"))) && limits.blockPower)
+    if ((first == u'L' || first == u'H') && limits.blockPower)
         judgement.pass = false;
     for (const Channel& channel : {a, b}) {
-        if (startsWith(judged, channel.raise) && channel.limited &&
-            static_cast<double>(channel.levels.high) >= Val(channel.maxText))
+        if (channel.isRaiseIn(judged) && channel.limited && channel.isAtMaximum())
             judgement.pass = false;
     }
 
-    const std::optional<qint64> level = requestedLevel(judged);
-    limitLevelRequest(a, level, judgement);
-    limitLevelRequest(b, level, judgement);
+    // Only a request of a limited channel's own letter is limited: the pattern need not be searched otherwise.
+    if ((a.limited && a.isFirstOf(judged)) || (b.limited && b.isFirstOf(judged))) {
+        const std::optional<qint64> level = requestedLevel(judged);
+        limitLevelRequest(a, level, judgement);
+        limitLevelRequest(b, level, judgement);
+    }
 
-    judgement.pass = judgement.pass && staysWithinLimits(judgement.toBox, limits, line.levels);
+    judgement.pass = judgement.pass && staysWithinLimits(judgement.toBox, a, b);
     return judgement;
 }
 
@@ -138,22 +160,23 @@ QStringList remoteCommandsIn(const QString& message)
 
 QList<RelayAction> planRelay(const QString& message, const RelayLimits& limits, BoxLine line, double now)
 {
+    const QStringList commands = remoteCommandsIn(message);
     QList<RelayAction> actions;
-    for (const QString& command : remoteCommandsIn(message)) {
+    actions.reserve(2 * commands.size());
+    for (const QString& command : commands) {
         actions.append({RelayAction::Kind::StampTimes, {}});
-        const QString trimmed = command.trimmed();
         if (lengthWithoutLineEnds(command) > LongestRemoteCommand) {
-            refuse(actions, BlockedTooLong, trimmed.left(LongestRemoteCommand) + QStringLiteral("..."));
+            refuse(actions, BlockedTooLong, command.trimmed().left(LongestRemoteCommand) + QStringLiteral("..."));
             continue;
         }
         // An outputs-off command never waits: the output still queued is thrown away before it.
-        if (startsWith(withoutLeadingBlanks(command), QLatin1StringView("K"))) {
+        if (startsWith(withoutLeadingBlanks(command), u'K')) {
             actions.append({RelayAction::Kind::SendOutputsOff, command});
             line.written(line.discardedFor(command, now), now);
             continue;
         }
         if (line.backlog.secondsBusy(now) > LongestLineBacklogSeconds) {
-            refuse(actions, BlockedLineBusy, trimmed);
+            refuse(actions, BlockedLineBusy, command.trimmed());
             continue;
         }
         const Judgement judgement = judge(command, limits, line);
@@ -162,7 +185,7 @@ QList<RelayAction> planRelay(const QString& message, const RelayLimits& limits, 
             line.written(judgement.toBox, now);
             continue;
         }
-        actions.append({RelayAction::Kind::LogBlocked, BlockedByPreferences + trimmed});
+        actions.append({RelayAction::Kind::LogBlocked, BlockedByPreferences + command.trimmed()});
         actions.append({RelayAction::Kind::SendToBox, QStringLiteral("S")});
         actions.append({RelayAction::Kind::SendBlockedReply, {}});
         line.written(QStringLiteral("S"), now);
