@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -63,6 +64,22 @@ void serviceRead(RelayRig& rig, const std::string& bytes)
     require(counts.refusals <= counts.commands, "at most one refusal a command");
 }
 
+// A read made of a few commands in the forms that matter to the limits, so that short inputs reach deep states.
+std::string commandRead(FuzzedDataProvider& input)
+{
+    static const char* const forms[] = {"A+", "B+", "A50",  "A49",   "A51", "B20",  "B21",  "A0",     "K",
+                                        "k",  " K", "S",    "s",     "A+5", "a+",   " A60", "A99999", "AB70",
+                                        "A-", "M1", "A+\n", "A40\n", "Kx",  "\tb9", "A050", "A40000"};
+    std::string read;
+    const int count = input.ConsumeIntegralInRange<int>(1, 4);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            read += '\n';
+        read += forms[input.ConsumeIntegralInRange<size_t>(0, std::size(forms) - 1)];
+    }
+    return read;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -72,13 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rig.answerLost = [&input] { return input.ConsumeIntegralInRange<int>(0, 15) == 0; };
     rig.answerDelay = [&input] { return 0.001 * input.ConsumeIntegralInRange<int>(0, 400); };
 
+    // The box's levels known from a first status line, and the limits on, as in use; the input may change both.
+    rig.sendRudiCommand(QStringLiteral("S"));
+    rig.advance(1);
+    rig.setLimits({false, false, true, QStringLiteral("50"), true, QStringLiteral("20")});
+
     while (input.remaining_bytes() > 0 && rig.violations == 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 9)) {
         case 0:
         case 1:
+            serviceRead(rig, input.ConsumeRandomLengthString(400));
+            break;
         case 2:
         case 3:
-            serviceRead(rig, input.ConsumeRandomLengthString(400));
+            serviceRead(rig, commandRead(input));
             break;
         case 4:
             rig.advance(0.001 * input.ConsumeIntegralInRange<int>(0, 1500));

@@ -36,7 +36,7 @@ struct Channel
         : letter(letter), limited(limited), maxText(maxText), maximum(limited ? Val(maxText) : 0.0), levels(levels)
     {
     }
-    bool isFirstOf(QStringView judged) const { return !judged.isEmpty() && judged[0].toUpper() == letter; }
+    bool isFirstOf(QStringView judged) const { return startsWith(judged, letter); }
     bool isRaiseIn(QStringView judged) const { return isFirstOf(judged) && judged.mid(1).startsWith(u'+'); }
     bool isAtMaximum() const { return static_cast<double>(levels.high) >= maximum; }
 };

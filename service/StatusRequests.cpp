@@ -32,6 +32,7 @@ void StatusRequests::discarded()
 BoxLevels StatusRequests::broughtForward(qint64 levelA, qint64 levelB, double now)
 {
     dropAnsweredOrLost(now, false);
+    mLastStatusAt = now;
     const BoxLevels reading{LevelRange::exactly(levelA), LevelRange::exactly(levelB)};
     if (mSinceRequest.empty())
         return reading;
@@ -55,15 +56,22 @@ qsizetype StatusRequests::pendingRequests() const
     return count;
 }
 
-// Drops the oldest open request when one was answered, and every request older than the time-out; commands
-// before the oldest open request are needed no more.
+// A request is taken as lost once two status lines in a row have come long after it: one late line alone may
+// be its answer, read late because the program was held up (a computer asleep).
+bool StatusRequests::isLost(double requestedAt, double now) const
+{
+    return now - requestedAt > AnswerTimeoutSeconds && mLastStatusAt - requestedAt > AnswerTimeoutSeconds;
+}
+
+// Drops the oldest open request when one was answered, and every request taken as lost; commands before the
+// oldest open request are needed no more.
 void StatusRequests::dropAnsweredOrLost(double now, bool oneAnswered)
 {
     bool dropOne = oneAnswered;
     while (!mSinceRequest.empty()) {
         const Written& oldest = mSinceRequest.front();
         const bool request = asksForStatus(oldest.reading);
-        if (request && !dropOne && now - oldest.at <= AnswerTimeoutSeconds)
+        if (request && !dropOne && !isLost(oldest.at, now))
             return;
         if (request)
             dropOne = false;

@@ -12,7 +12,7 @@
 class StatusRequests
 {
 public:
-    // A request not answered within this time is taken as lost.
+    // A request not answered within this time is taken as lost, once a second status line confirms it.
     static constexpr double AnswerTimeoutSeconds = 10.0;
     // At most this many commands are kept; beyond them the oldest request is taken as lost.
     static constexpr qsizetype MaxTrackedCommands = 8192;
@@ -34,7 +34,9 @@ private:
         double at = 0.0;
     };
 
+    bool isLost(double requestedAt, double now) const;
     void dropAnsweredOrLost(double now, bool oneAnswered);
 
     std::deque<Written> mSinceRequest;
+    double mLastStatusAt = 0.0;
 };

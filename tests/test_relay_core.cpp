@@ -427,12 +427,25 @@ private slots:
         requests.discarded();
         QCOMPARE(levelA(20), (LevelRange{20, 60}));
 
-        // A request left unanswered is dropped after its time-out.
+        // A request left unanswered is dropped once two status lines in a row have come long after it; one late
+        // line alone may be its answer, read late.
         requests.written(u"S", Now);
         requests.written(u"B+", Now);
         QCOMPARE(requests.pendingRequests(), 1);
-        QCOMPARE(requests.broughtForward(0, 5, Now + StatusRequests::AnswerTimeoutSeconds + 1).b,
-                 LevelRange::exactly(5));
+        const double late = Now + StatusRequests::AnswerTimeoutSeconds + 1;
+        QCOMPARE(requests.broughtForward(0, 5, late).b, LevelRange::exactly(6));
+        requests.written(u"S", late);
+        requests.written(u"B+", late);
+        requests.written(u"S", late);
+        requests.written(u"B+", late);
+        QCOMPARE(requests.pendingRequests(), 2);
+        QCOMPARE(requests.broughtForward(0, 7, late + 1).b, (LevelRange{8, 9}));
+        QCOMPARE(requests.broughtForward(0, 8, late + StatusRequests::AnswerTimeoutSeconds + 2).b,
+                 LevelRange::exactly(9)); // the answer to the second of the two
+        requests.written(u"S", late);
+        requests.written(u"A+", late);
+        QCOMPARE(requests.broughtForward(1, 0, late + 2 * StatusRequests::AnswerTimeoutSeconds + 3).a,
+                 LevelRange::exactly(1)); // long overdue, after a late line before it: lost
         QCOMPARE(requests.pendingRequests(), 0);
 
         // A status request the box may ignore keeps both readings.
