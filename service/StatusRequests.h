@@ -12,31 +12,28 @@
 class StatusRequests
 {
 public:
-    // A request not answered within this time is taken as lost, once a second status line confirms it.
-    static constexpr double AnswerTimeoutSeconds = 10.0;
-    // At most this many commands are kept; beyond them the oldest request is taken as lost.
-    static constexpr qsizetype MaxTrackedCommands = 8192;
+    // A request is taken as lost once this many commands have been written after it: the line carries little
+    // more than a second of output, so an answer comes long before, unless none comes. Counting commands
+    // rather than time, a program held up (a computer asleep) takes no answer it has yet to read as lost.
+    static constexpr qsizetype MaxTrackedCommands = 2048;
 
-    // A command written to the box (the text before its CR) at the given time.
-    void written(QStringView command, double now);
+    // A command written to the box (the text before its CR).
+    void written(QStringView command);
     // The output not yet sent was thrown away: any command written so far may never reach the box.
     void discarded();
-    // The levels the box will have, given a valid status line's levels that arrived at the given time. The
-    // line answers one of the open requests, most likely the oldest: every choice is kept.
-    BoxLevels broughtForward(qint64 levelA, qint64 levelB, double now);
+    // The levels the box will have, given a valid status line's levels. The line answers one of the open
+    // requests, most likely the oldest: every choice is kept.
+    BoxLevels broughtForward(qint64 levelA, qint64 levelB);
+
+    // A valid status line arrived but was not read (a second line in one read): it answered a request all the same.
+    void answeredUnread() { dropOldestRequest(); }
 
     qsizetype pendingRequests() const;
 
 private:
-    struct Written
-    {
-        BoxReading reading;
-        double at = 0.0;
-    };
+    using Written = BoxReading;
 
-    bool isLost(double requestedAt, double now) const;
-    void dropAnsweredOrLost(double now, bool oneAnswered);
+    void dropOldestRequest();
 
     std::deque<Written> mSinceRequest;
-    double mLastStatusAt = 0.0;
 };

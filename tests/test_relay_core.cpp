@@ -390,68 +390,60 @@ private slots:
     void aStatusLineIsBroughtForwardByTheCommandsAfterItsRequest()
     {
         StatusRequests requests;
-        const auto levelA = [&](qint64 a) { return requests.broughtForward(a, 10, Now).a; };
+        const auto levelA = [&](qint64 a) { return requests.broughtForward(a, 10).a; };
 
         // An answer to no open request is the box's level as it stands.
-        QCOMPARE(requests.broughtForward(30, 10, Now), (BoxLevels{LevelRange::exactly(30), LevelRange::exactly(10)}));
+        QCOMPARE(requests.broughtForward(30, 10), (BoxLevels{LevelRange::exactly(30), LevelRange::exactly(10)}));
 
         // The box answers "S" before it reads the raises written after it.
-        requests.written(u"S", Now);
-        requests.written(u"A+", Now);
-        requests.written(u"A+", Now);
+        requests.written(u"S");
+        requests.written(u"A+");
+        requests.written(u"A+");
         QCOMPARE(levelA(30), LevelRange::exactly(32));
         QCOMPARE(requests.pendingRequests(), 0);
 
         // Two requests open: the line may answer either; both outcomes are kept.
-        requests.written(u"S", Now);
-        requests.written(u"A+", Now);
-        requests.written(u"S", Now);
-        requests.written(u"A+", Now);
+        requests.written(u"S");
+        requests.written(u"A+");
+        requests.written(u"S");
+        requests.written(u"A+");
         QCOMPARE(levelA(32), (LevelRange{33, 34}));    // the answer to the first request
         QCOMPARE(levelA(33), LevelRange::exactly(34)); // the answer to the second
 
         // Outputs off after a request: whatever the line answers, the box ends at 0.
-        requests.written(u"S", Now);
-        requests.written(u"K", Now);
-        QCOMPARE(requests.broughtForward(80, 80, Now), (BoxLevels{LevelRange::exactly(0), LevelRange::exactly(0)}));
+        requests.written(u"S");
+        requests.written(u"K");
+        QCOMPARE(requests.broughtForward(80, 80), (BoxLevels{LevelRange::exactly(0), LevelRange::exactly(0)}));
 
         // Output thrown away after a request may never have reached the box.
-        requests.written(u"S", Now);
-        requests.written(u"A60", Now);
+        requests.written(u"S");
+        requests.written(u"A60");
         requests.discarded();
-        requests.written(u"\rK", Now);
-        requests.written(u"B7", Now);
-        QCOMPARE(requests.broughtForward(20, 3, Now), (BoxLevels{LevelRange::exactly(0), LevelRange::exactly(7)}));
-        requests.written(u"S", Now);
-        requests.written(u"A60", Now);
+        requests.written(u"\rK");
+        requests.written(u"B7");
+        QCOMPARE(requests.broughtForward(20, 3), (BoxLevels{LevelRange::exactly(0), LevelRange::exactly(7)}));
+        requests.written(u"S");
+        requests.written(u"A60");
         requests.discarded();
         QCOMPARE(levelA(20), (LevelRange{20, 60}));
 
-        // A request left unanswered is dropped once two status lines in a row have come long after it; one late
-        // line alone may be its answer, read late.
-        requests.written(u"S", Now);
-        requests.written(u"B+", Now);
+        // A lost answer leaves its request open: the next status line may answer either request.
+        requests.written(u"S");
+        requests.written(u"B+");
+        requests.written(u"S");
+        requests.written(u"B+");
+        QCOMPARE(requests.broughtForward(0, 8).b, (LevelRange{9, 10}));
         QCOMPARE(requests.pendingRequests(), 1);
-        const double late = Now + StatusRequests::AnswerTimeoutSeconds + 1;
-        QCOMPARE(requests.broughtForward(0, 5, late).b, LevelRange::exactly(6));
-        requests.written(u"S", late);
-        requests.written(u"B+", late);
-        requests.written(u"S", late);
-        requests.written(u"B+", late);
-        QCOMPARE(requests.pendingRequests(), 2);
-        QCOMPARE(requests.broughtForward(0, 7, late + 1).b, (LevelRange{8, 9}));
-        QCOMPARE(requests.broughtForward(0, 8, late + StatusRequests::AnswerTimeoutSeconds + 2).b,
-                 LevelRange::exactly(9)); // the answer to the second of the two
-        requests.written(u"S", late);
-        requests.written(u"A+", late);
-        QCOMPARE(requests.broughtForward(1, 0, late + 2 * StatusRequests::AnswerTimeoutSeconds + 3).a,
-                 LevelRange::exactly(1)); // long overdue, after a late line before it: lost
+        // It is taken as lost only once so many commands have followed that no answer can still be on its way.
+        for (qsizetype i = 0; i < StatusRequests::MaxTrackedCommands; ++i)
+            requests.written(u"Z");
         QCOMPARE(requests.pendingRequests(), 0);
+        QCOMPARE(requests.broughtForward(0, 8).b, LevelRange::exactly(8));
 
         // A status request the box may ignore keeps both readings.
-        requests.written(u"s", Now);
-        requests.written(u"A40", Now);
-        requests.written(u"S", Now);
+        requests.written(u"s");
+        requests.written(u"A40");
+        requests.written(u"S");
         QCOMPARE(levelA(20), (LevelRange{20, 40})); // the answer to "s" or to "S"
     }
 
@@ -459,7 +451,7 @@ private slots:
     {
         StatusRequests requests;
         for (qsizetype i = 0; i < 3 * StatusRequests::MaxTrackedCommands; ++i)
-            requests.written(i % 100 == 0 ? u"S" : u"Z", Now);
+            requests.written(i % 100 == 0 ? u"S" : u"Z");
         QVERIFY(requests.pendingRequests() <= StatusRequests::MaxTrackedCommands / 100 + 1);
     }
 

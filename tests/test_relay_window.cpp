@@ -196,6 +196,26 @@ private slots:
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
     }
 
+    // Two answers in one read: the second is dropped unread, but it answered a request all the same, so the
+    // next status line is not taken for its answer.
+    void aSecondStatusLineInOneReadStillAnswersARequest()
+    {
+        limitChannelA(QStringLiteral("50"));
+        boxReports(48, 0);
+        mBox->setStatusLine({});
+        mWindow->sendRudiCommand(QStringLiteral("S"));
+        mWindow->sendRudiCommand(QStringLiteral("S"));
+        const int read = loggedMessages(*mWindow, LogTag::SerialIn).size();
+        mBox->send(statusLine(48, 0) + statusLine(48, 0));
+        QTRY_COMPARE(loggedMessages(*mWindow, LogTag::SerialIn).size(), read + 1);
+
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"}); // the box goes to 49
+        boxReports(49, 0);
+        mBox->setStatusLine({});
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"}); // from 49 to 50: allowed
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
+    }
+
     void outputsOffThrowsAwayWhatIsStillQueued()
     {
         // Written without a turn of the event loop: the box has read none of it when OFF is pressed.
