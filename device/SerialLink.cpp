@@ -19,21 +19,33 @@ QByteArray toWire(const QString& text)
 
 void VornikBridge::sendRudiCommand(const QString& command)
 {
+    const double now = mPlatform.clock->now();
     lastWrite = mPlatform.clock->timeStamp();
-    vornikserial()->Write(toWire(command) + '\r');
+    const QByteArray line = toWire(command) + '\r';
+    vornikserial()->Write(line);
     vornikserial()->Flush();
+    // The relay judges the next remote command by what the line still carries and what the box will make of it.
+    mBoxLine.written(command, now);
+    mStatusRequests.written(command);
     writeLog(LogTag::SerialOut, command.trimmed());
 }
 
 void VornikBridge::vornikserial_DataAvailable()
 {
-    const GatheredLine gathered = gatherStatusLine(vornikResults, vornikserial()->ReadAll());
+    const QByteArray received = vornikserial()->ReadAll();
+    const QByteArray lines = vornikResults + received;
+    const GatheredLine gathered = gatherStatusLine(vornikResults, received);
     if (gathered.kind == GatheredLine::Overflow)
         writeLog(LogTag::Error, InvalidDataText);
     if (gathered.kind != GatheredLine::Line)
         return;
 
     parseRudiData(gathered.line);
+    // The lines after the first are dropped unread; a valid one was still the answer to a status request.
+    for (const QByteArray& dropped : lines.split('\n').mid(1)) {
+        if (parseStatusLine(QString::fromLatin1(dropped).remove(QLatin1Char('\r')).trimmed()))
+            mStatusRequests.answeredUnread();
+    }
     writeLog(LogTag::SerialIn, gathered.line);
     if (serverconnected && linked) {
         vornikconnect()->Write(toWire(gathered.line) + '\r');
@@ -56,6 +68,7 @@ void VornikBridge::parseRudiData(const QString& line)
     }
     levelA = reading->levelA;
     levelB = reading->levelB;
+    mBoxLine.statusRead(mStatusRequests.broughtForward(reading->levelA, reading->levelB));
     version()->setText(reading->firmware);
     batteryIcon()->setPixmap(batteryPicture(reading->battery));
 

@@ -65,6 +65,12 @@ void QtSerialPort::Flush()
         mPort.flush();
 }
 
+void QtSerialPort::DiscardOutput()
+{
+    if (mPort.isOpen())
+        mPort.clear(QSerialPort::Output);
+}
+
 QByteArray QtSerialPort::ReadAll()
 {
     return mPort.isOpen() ? mPort.readAll() : QByteArray();

@@ -17,6 +17,7 @@ public:
     bool isOpen() const override;
     void Write(const QByteArray& bytes) override;
     void Flush() override;
+    void DiscardOutput() override;
     QByteArray ReadAll() override;
     int LastErrorCode() const override;
 

@@ -25,6 +25,9 @@ public:
     // Queues the bytes; Flush sends what is queued at once. Both do nothing on a closed port.
     virtual void Write(const QByteArray& bytes) = 0;
     virtual void Flush() = 0;
+    // Throws away every byte written and not yet sent, as far as the system still holds them. Does nothing on
+    // a closed port.
+    virtual void DiscardOutput() = 0;
     // Every byte received and not yet read.
     virtual QByteArray ReadAll() = 0;
     // The code of the last error; only ever shown to the user.

@@ -116,6 +116,8 @@ private slots:
     {
         QVERIFY(mRoad->linkRemoteUser());
         const int before = mRoad->box.commandCount();
+        // The line has carried what was written: "K" goes on its own, with no CR in front for a command cut short.
+        mRoad->fixture.test.clock->advance(1);
         mWindow->connectButton()->click();
         QTRY_COMPARE(serviceLines().last(), QStringLiteral(";end"));
         QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
@@ -227,6 +229,7 @@ private slots:
         QTRY_COMPARE(serviceLines().last(), QStringLiteral("500:80:30:0:0:0:0:0:2.107"));
         QCOMPARE(mWindow->levelA, 40);
 
+        mRoad->fixture.test.clock->advance(1); // the line has carried "A40"
         mWindow->connectButton()->click();
         QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K"));
         QTRY_COMPARE(serviceLines().last(), QStringLiteral(";end"));

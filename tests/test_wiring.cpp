@@ -58,9 +58,6 @@ const QList<Row> ExpectedWiring = {
     {"probeTimer", "Action", "probeTimer_Action"},
 };
 
-// The relay's handler, which joins the table with that work; remove it as it is wired.
-const QStringList NotYetWired = {"stopButton_Action"};
-
 const QStringList MemberNames = {"vornikserial", "vornikconnect",  "ping",       "bridgeUI",      "connectButton",
                                  "portselector", "serverinfo",     "infoLabel",  "savePrefs",     "prefsIntro",
                                  "blockPower",   "blockProgram",   "limitA",     "maxA",          "limitB",
@@ -163,6 +160,12 @@ private:
                  QCOMPARE(mFixture->test.messageBoxes->texts(),
                           QStringList({"Error opening serial port. Please check the cable is connected"}));
              }},
+            {"stopButton_Action",
+             [this] {
+                 openOnBox(mWindow->vornikserial());
+                 emit mWindow->stopButton()->clicked();
+                 QTRY_COMPARE(mBox->commands(), QList<QByteArray>({"K"}));
+             }},
             {"connectionKey_MouseDown",
              [this] {
                  mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
@@ -232,11 +235,7 @@ private slots:
 
     void theWiringIsTheDeclaredTable()
     {
-        QList<Row> expected;
-        for (const Row& row : ExpectedWiring) {
-            if (!NotYetWired.contains(row.handler))
-                expected << row;
-        }
+        const QList<Row>& expected = ExpectedWiring;
         const QList<Row> bound = boundRows();
         QCOMPARE(bound.size(), expected.size());
         for (int i = 0; i < bound.size(); ++i) {

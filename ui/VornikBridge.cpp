@@ -109,6 +109,8 @@ const std::vector<VornikBridge::EventBinding>& VornikBridge::eventBindings()
          }},
         {"exitPrefs", "Action", "exitPrefs_Action",
          [](W& w) { connect(w.exitPrefs(), &QPushButton::clicked, &w, &W::exitPrefs_Action); }},
+        {"stopButton", "Action", "stopButton_Action",
+         [](W& w) { connect(w.stopButton(), &QPushButton::clicked, &w, &W::stopButton_Action); }},
         {"connectionKey", "MouseDown", "connectionKey_MouseDown",
          [](W& w) { onMousePress(w.connectionKey(), [&w](int x, int y) { return w.connectionKey_MouseDown(x, y); }); }},
         {"fadetimer", "Action", "fadetimer_Action",

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "service/BoxLine.h"
+#include "service/StatusRequests.h"
 #include "ui/BridgeState.h"
 #include "ui/MainWindowLayout.h"
 
@@ -22,6 +24,8 @@ enum class MonitorOption;
 
 // The main window: owns the link to the box, the scan port, the service socket, the three timers and every
 // control of its two pages, and holds the state they share.
+struct RelayLimits;
+
 class VornikBridge : public QMainWindow, public BridgeState
 {
     Q_OBJECT
@@ -166,4 +170,10 @@ private:
     QPointer<logwindow> mLogWindow;
     QPointer<about> mAboutWindow;
     MainMenuBar* mMenuBar = nullptr;
+
+    // Remote-command relay: the limits as the preferences page shows them, and the line to the box.
+    RelayLimits relayLimits() const;
+    void sendDiscardingOutput(const QString& command);
+    BoxLine mBoxLine;
+    StatusRequests mStatusRequests;
 };
