@@ -69,6 +69,7 @@ void VornikBridge::parseRudiData(const QString& line)
     levelA = reading->levelA;
     levelB = reading->levelB;
     mBoxLine.statusRead(mStatusRequests.broughtForward(reading->levelA, reading->levelB));
+    mLevelsRead = {levelA, levelB};
     version()->setText(reading->firmware);
     batteryIcon()->setPixmap(batteryPicture(reading->battery));
 

@@ -24,6 +24,7 @@ RelayLimits VornikBridge::relayLimits() const
 // the box will have, then passed on, rewritten to a channel's maximum, or refused with the blocked reply.
 void VornikBridge::relayRemoteCommand(const QString& message)
 {
+    takeAssignedLevels();
     const double now = mPlatform.clock->now();
     const qint64 stamp = static_cast<qint64>(std::trunc(now));
     bool replied = false;
@@ -52,6 +53,17 @@ void VornikBridge::relayRemoteCommand(const QString& message)
     // One flush carries every blocked reply of the message.
     if (replied)
         vornikconnect()->Flush();
+}
+
+// levelA and levelB are plain fields that any part of the program may assign. Levels that no status line gave
+// them (the values the window starts with, or an assignment from elsewhere) count as a reading of their own, so
+// the relay never judges by levels older than the fields.
+void VornikBridge::takeAssignedLevels()
+{
+    if (mLevelsRead == std::make_pair(levelA, levelB))
+        return;
+    mBoxLine.statusRead({LevelRange::exactly(levelA), LevelRange::exactly(levelB)});
+    mLevelsRead = {levelA, levelB};
 }
 
 void VornikBridge::sendOutputsOff()

@@ -118,6 +118,33 @@ private slots:
         QTRY_COMPARE(blockedReplies(), replies);
     }
 
+    // levelA is a plain field: a level assigned to it counts like one the box reported.
+    void anAssignedLevelIsTakenAsTheBoxsReading_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("30: a request for 40 passes") << 30 << "A40" << QByteArray("A40\r");
+        QTest::newRow("30: a request for 70 is rewritten") << 30 << "A70" << QByteArray("A50\r");
+        QTest::newRow("50: a request for 50 is no raise") << 50 << "A50" << QByteArray("A50\r");
+        QTest::newRow("60: a request for 55 is no raise") << 60 << "A55" << QByteArray("A55\r");
+        QTest::newRow("60: a request for 65 is refused") << 60 << "A65" << QByteArray("S\r");
+    }
+    void anAssignedLevelIsTakenAsTheBoxsReading()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, received);
+        limitChannelA(QStringLiteral("50"));
+        boxReports(0, 0);
+        mBox->setStatusLine({});
+        mBox->clearReceived();
+
+        mWindow->levelA = level;
+        mWindow->relayRemoteCommand(message);
+        QTRY_COMPARE(mBox->received(), received);
+    }
+
     void aRefusalIsLoggedAndAnsweredOnTheService()
     {
         mWindow->blockProgram()->setChecked(true);

@@ -10,6 +10,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class MainMenuBar;
@@ -174,6 +176,9 @@ private:
     // Remote-command relay: the limits as the preferences page shows them, and the line to the box.
     RelayLimits relayLimits() const;
     void sendDiscardingOutput(const QString& command);
+    void takeAssignedLevels();
     BoxLine mBoxLine;
+    // The levels that the last status line gave levelA and levelB; none before the first.
+    std::optional<std::pair<qint64, qint64>> mLevelsRead;
     StatusRequests mStatusRequests;
 };
