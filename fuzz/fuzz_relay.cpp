@@ -6,6 +6,7 @@
 
 #include "fixtures/RelayModel.h"
 #include "service/ServiceMessage.h"
+#include "service/StatusTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,7 +47,23 @@ std::string framed(std::string read)
     return semicolon == std::string::npos ? message : message.substr(semicolon);
 }
 
-void serviceRead(RelayRig& rig, const std::string& bytes)
+// A status message's steps: logged first, a message box only ever last, and the status request to the box
+// carried out on the model like any other command.
+void dispatchStatus(RelayRig& rig, bool& linked, const QString& message)
+{
+    const QList<StatusStep> steps = statusSteps(message, {linked, QStringLiteral("now")});
+    require(!steps.isEmpty() && steps.first().kind == StatusStep::Kind::LogReceived, "a status message is logged");
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (steps[i].kind == StatusStep::Kind::ShowMessageBox)
+            require(i == steps.size() - 1, "a message box comes after every other step");
+        if (steps[i].kind == StatusStep::Kind::SetLinked)
+            linked = steps[i].flag;
+        if (steps[i].kind == StatusStep::Kind::RequestBoxStatus)
+            rig.sendRudiCommand(QStringLiteral("S"));
+    }
+}
+
+void serviceRead(RelayRig& rig, bool& linked, const std::string& bytes)
 {
     const QByteArray read(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const QString message = frameServiceRead(read);
@@ -56,6 +73,7 @@ void serviceRead(RelayRig& rig, const std::string& bytes)
     if (isStatusMessage(message)) {
         require(message.startsWith(QLatin1Char(';')), "a status message begins with a semicolon");
         require(statusCodeOf(message) == message.mid(1, 3), "the code is the three characters after it");
+        dispatchStatus(rig, linked, message);
         return;
     }
     require(!message.contains(QLatin1Char(';')), "a remote command holds no semicolon");
@@ -86,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     RelayRig rig;
+    bool linked = false;
     rig.answerLost = [&input] { return input.ConsumeIntegralInRange<int>(0, 15) == 0; };
     rig.answerDelay = [&input] { return 0.001 * input.ConsumeIntegralInRange<int>(0, 400); };
 
@@ -98,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (input.ConsumeIntegralInRange<int>(0, 9)) {
         case 0:
         case 1:
-            serviceRead(rig, input.ConsumeRandomLengthString(400));
+            serviceRead(rig, linked, input.ConsumeRandomLengthString(400));
             break;
         case 2:
         case 3:
-            serviceRead(rig, commandRead(input));
+            serviceRead(rig, linked, commandRead(input));
             break;
         case 4:
             rig.advance(0.001 * input.ConsumeIntegralInRange<int>(0, 1500));
