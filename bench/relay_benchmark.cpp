@@ -166,7 +166,10 @@ std::pair<Latencies, Latencies> throughTheProgramAndABareForwarder(ServiceRoad& 
     }
     QSslSocket socket;
     socket.setSslConfiguration(FakeService::clientConfiguration());
-    QObject::connect(&socket, &QSslSocket::readyRead, [&] { port.write(socket.readAll()); });
+    QObject::connect(&socket, &QSslSocket::readyRead, [&] {
+        port.write(socket.readAll());
+        port.flush();
+    });
     socket.connectToHostEncrypted(FakeService::hostName(), service.port());
     if (!QTest::qWaitFor([&] { return service.hasClient(); }, WaitMs)) {
         std::fprintf(stderr, "the forwarder did not connect\n");

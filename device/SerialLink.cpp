@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 namespace {
 
 const QString InvalidDataText = QStringLiteral("Invalid or corrupt data received from Korbo");
@@ -20,7 +22,7 @@ QByteArray toWire(const QString& text)
 void VornikBridge::sendRudiCommand(const QString& command)
 {
     const double now = mPlatform.clock->now();
-    lastWrite = mPlatform.clock->timeStamp();
+    lastWrite = static_cast<qint64>(std::trunc(now));
     const QByteArray line = toWire(command) + '\r';
     vornikserial()->Write(line);
     vornikserial()->Flush();

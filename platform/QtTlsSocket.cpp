@@ -1,11 +1,10 @@
 #include "platform/QtTlsSocket.h"
 
-QtTlsSocket::QtTlsSocket(const QSslConfiguration& configuration, QObject* parent) : TlsSocket(parent)
+#include "platform/Platform.h"
+
+QtTlsSocket::QtTlsSocket(const std::optional<QSslConfiguration>& configuration, QObject* parent)
+    : TlsSocket(parent), mConfiguration(configuration)
 {
-    mSocket.setSslConfiguration(configuration);
-    connect(&mSocket, &QSslSocket::encrypted, this, &TlsSocket::Connected);
-    connect(&mSocket, &QSslSocket::readyRead, this, &TlsSocket::DataAvailable);
-    connect(&mSocket, &QSslSocket::errorOccurred, this, &QtTlsSocket::onErrorOccurred);
 }
 
 void QtTlsSocket::setAddress(const QString& host)
@@ -28,38 +27,55 @@ int QtTlsSocket::Port() const
     return mPort;
 }
 
+// The socket's signals are this object's events directly: a read reaches the window with no object between.
+void QtTlsSocket::makeSocket()
+{
+    mSocket = std::make_unique<QSslSocket>();
+    mSocket->setSslConfiguration(mConfiguration ? *mConfiguration : systemTlsConfiguration());
+    connect(mSocket.get(), &QSslSocket::encrypted, this, &TlsSocket::Connected);
+    connect(mSocket.get(), &QSslSocket::readyRead, this, &TlsSocket::DataAvailable);
+    connect(mSocket.get(), &QSslSocket::errorOccurred, this, &QtTlsSocket::onErrorOccurred);
+}
+
+bool QtTlsSocket::isConnected() const
+{
+    return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
+}
+
 void QtTlsSocket::Connect()
 {
-    if (mSocket.state() != QAbstractSocket::UnconnectedState)
-        mSocket.abort();
+    if (!mSocket)
+        makeSocket();
+    if (mSocket->state() != QAbstractSocket::UnconnectedState)
+        mSocket->abort();
     mClosing = false;
     mLastError = -1;
-    mSocket.connectToHostEncrypted(mAddress, static_cast<quint16>(mPort));
+    mSocket->connectToHostEncrypted(mAddress, static_cast<quint16>(mPort));
 }
 
 void QtTlsSocket::Write(const QByteArray& bytes)
 {
-    if (mSocket.state() == QAbstractSocket::ConnectedState)
-        mSocket.write(bytes);
+    if (isConnected())
+        mSocket->write(bytes);
 }
 
 void QtTlsSocket::Flush()
 {
-    if (mSocket.state() == QAbstractSocket::ConnectedState)
-        mSocket.flush();
+    if (isConnected())
+        mSocket->flush();
 }
 
 QByteArray QtTlsSocket::ReadAll()
 {
-    return mSocket.isOpen() ? mSocket.readAll() : QByteArray();
+    return mSocket && mSocket->isOpen() ? mSocket->readAll() : QByteArray();
 }
 
 void QtTlsSocket::Close()
 {
-    if (mSocket.state() == QAbstractSocket::UnconnectedState)
+    if (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState)
         return;
     mClosing = true;
-    mSocket.disconnectFromHost();
+    mSocket->disconnectFromHost();
 }
 
 int QtTlsSocket::LastErrorCode() const

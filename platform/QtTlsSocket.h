@@ -5,11 +5,17 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <memory>
+#include <optional>
+
+// Loading the TLS backend and the system's certificates takes longer than building the whole window, and the
+// connection is made only once the box has answered: the QSslSocket is made at the first Connect. Without a
+// configuration the system's certificate authorities serve.
 class QtTlsSocket : public TlsSocket
 {
     Q_OBJECT
 public:
-    explicit QtTlsSocket(const QSslConfiguration& configuration, QObject* parent = nullptr);
+    explicit QtTlsSocket(const std::optional<QSslConfiguration>& configuration, QObject* parent = nullptr);
 
     void setAddress(const QString& host) override;
     QString Address() const override;
@@ -23,9 +29,12 @@ public:
     int LastErrorCode() const override;
 
 private:
+    void makeSocket();
+    bool isConnected() const;
     void onErrorOccurred(QAbstractSocket::SocketError error);
 
-    QSslSocket mSocket;
+    std::optional<QSslConfiguration> mConfiguration;
+    std::unique_ptr<QSslSocket> mSocket;
     QString mAddress;
     int mPort = 0;
     int mLastError = -1;

@@ -163,7 +163,10 @@ QList<RelayAction> planRelay(const QString& message, const RelayLimits& limits, 
     const QStringList commands = remoteCommandsIn(message);
     QList<RelayAction> actions;
     actions.reserve(2 * commands.size());
-    for (const QString& command : commands) {
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const QString& command = commands[i];
+        // The line is brought up to date only for a command still to be judged: the window keeps its own.
+        const bool more = i + 1 < commands.size();
         actions.append({RelayAction::Kind::StampTimes, {}});
         if (lengthWithoutLineEnds(command) > LongestRemoteCommand) {
             refuse(actions, BlockedTooLong, command.trimmed().left(LongestRemoteCommand) + QStringLiteral("..."));
@@ -172,7 +175,8 @@ QList<RelayAction> planRelay(const QString& message, const RelayLimits& limits, 
         // An outputs-off command never waits: the output still queued is thrown away before it.
         if (startsWith(withoutLeadingBlanks(command), u'K')) {
             actions.append({RelayAction::Kind::SendOutputsOff, command});
-            line.written(line.discardedFor(command, now), now);
+            if (more)
+                line.written(line.discardedFor(command, now), now);
             continue;
         }
         if (line.backlog.secondsBusy(now) > LongestLineBacklogSeconds) {
@@ -182,13 +186,15 @@ QList<RelayAction> planRelay(const QString& message, const RelayLimits& limits, 
         const Judgement judgement = judge(command, limits, line);
         if (judgement.pass) {
             actions.append({RelayAction::Kind::SendToBox, judgement.toBox});
-            line.written(judgement.toBox, now);
+            if (more)
+                line.written(judgement.toBox, now);
             continue;
         }
         actions.append({RelayAction::Kind::LogBlocked, BlockedByPreferences + command.trimmed()});
         actions.append({RelayAction::Kind::SendToBox, QStringLiteral("S")});
         actions.append({RelayAction::Kind::SendBlockedReply, {}});
-        line.written(QStringLiteral("S"), now);
+        if (more)
+            line.written(QStringLiteral("S"), now);
     }
     return actions;
 }

@@ -1,12 +1,21 @@
 #include "service/ServiceMessage.h"
 
+// Every read passes here, most of them a single remote command: one pass over the bytes, one string.
 QString frameServiceRead(const QByteArray& read)
 {
-    QString message = QString::fromLatin1(read);
-    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const qsizetype firstSemicolon = message.indexOf(QLatin1Char(';'));
-    return firstSemicolon > 0 ? message.mid(firstSemicolon) : message;
+    const qsizetype firstSemicolon = read.indexOf(';');
+    const qsizetype start = firstSemicolon > 0 ? firstSemicolon : 0;
+    QString message(read.size() - start, Qt::Uninitialized);
+    QChar* out = message.data();
+    for (qsizetype i = start; i < read.size(); ++i) {
+        const char c = read[i];
+        *out++ = c == '\r' ? QChar(u'\n') : QChar::fromLatin1(c);
+        // CR LF is one line end.
+        if (c == '\r' && i + 1 < read.size() && read[i + 1] == '\n')
+            ++i;
+    }
+    message.truncate(out - message.constData());
+    return message;
 }
 
 bool isStatusMessage(const QString& message)

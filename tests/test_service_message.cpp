@@ -15,6 +15,8 @@ private slots:
             << QByteArray(";203:ABCDEFGHIJKLMNOPQ\r\n") << QStringLiteral(";203:ABCDEFGHIJKLMNOPQ\n");
         QTest::newRow("every kind of line end becomes LF")
             << QByteArray("A40\r\nA41\rA42\nA43\n\r") << QStringLiteral("A40\nA41\nA42\nA43\n\n");
+        QTest::newRow("a CR before CR LF is a line end of its own")
+            << QByteArray("A40\r\r\nA41\r\r") << QStringLiteral("A40\n\nA41\n\n");
         QTest::newRow("text before the first semicolon is dropped")
             << QByteArray("A40\r\n;202\r\n;203:KEY\r\n") << QStringLiteral(";202\n;203:KEY\n");
         QTest::newRow("a remote command stays whole") << QByteArray(" a99 ") << QStringLiteral(" a99 ");

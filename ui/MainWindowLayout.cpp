@@ -212,6 +212,9 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.serverinfo->setFont(statusFont);
     // Shows what the service sends: never read as markup.
     m.serverinfo->setTextFormat(Qt::PlainText);
+    // It sits inside a tab page, never at the window's edge, and its text changes with every remote command:
+    // the safe area (non-zero only on phones) need not be looked up from the window each time.
+    m.serverinfo->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     m.infoLabel =
         build.make<QLabel>(mainPage, {"infoLabel", {29, 9, 401, 54}, WelcomeText, 0, Bold | Multiline}, mainTabs);
 

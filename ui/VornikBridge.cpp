@@ -133,6 +133,8 @@ void VornikBridge::wireEvents()
 
 void VornikBridge::AddMenuHandlers()
 {
+    mScanItem = mMenuBar->FileMenu()->actions().at(0);
+    mPrefsItem = mMenuBar->EditMenu()->actions().at(2);
     using W = VornikBridge;
     const std::pair<const char*, std::function<bool(W&)>> handlers[] = {
         {"detectSerial", &W::_detectSerial_Action},
@@ -171,8 +173,8 @@ bool VornikBridge::eventFilter(QObject* watched, QEvent* event)
 
 void VornikBridge::Event_EnableMenuItems()
 {
-    mMenuBar->FileMenu()->actions().at(0)->setEnabled(allowScan);
-    mMenuBar->EditMenu()->actions().at(2)->setEnabled(allowPrefs);
+    mScanItem->setEnabled(allowScan);
+    mPrefsItem->setEnabled(allowPrefs);
 }
 
 bool VornikBridge::_FileAbout_Action()

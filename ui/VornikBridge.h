@@ -172,6 +172,9 @@ private:
     QPointer<logwindow> mLogWindow;
     QPointer<about> mAboutWindow;
     MainMenuBar* mMenuBar = nullptr;
+    // The items whose enabled state follows the flags, found once: they are set whenever the event loop idles.
+    QAction* mScanItem = nullptr;
+    QAction* mPrefsItem = nullptr;
 
     // Remote-command relay: the limits as the preferences page shows them, and the line to the box.
     RelayLimits relayLimits() const;
