@@ -132,8 +132,7 @@ QStringList systemSerialPortNames()
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names << info.portName();
 #endif
-    std::sort(names.begin(), names.end(), portNameLess);
-    return names;
+    return inNaturalOrder(names);
 }
 
 bool portNameLess(const QString& a, const QString& b)
