@@ -1,13 +1,19 @@
 // Remote commands from a fake service through the program to a fake box, against a bare forwarder (a TLS socket
 // whose readyRead writes to a serial port, nothing else): latency from the service's write to the box's read.
+// Two more forwarders each add one thing the program must do for every remote command, showing it in a label or
+// judging it by the local limits, so the figures say what each costs on this machine.
 // Then a 1 MiB read and a flood of commands: how long the window was blocked, and how much memory it grew by.
 #include "fixtures/ServiceRoad.h"
+#include "platform/Clock.h"
+#include "service/Relay.h"
+#include "service/ServiceMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
 #include <QSslSocket>
@@ -48,11 +54,11 @@ struct Road
 };
 
 // Sends the commands one by one, taking turns between the roads, each when its box has read the one before and
-// the line has had time for it: a busy moment of the machine falls on both roads alike. The times are taken in
+// the line has had time for it: a busy moment of the machine falls on all roads alike. The times are taken in
 // the handlers themselves: the service's write, and the box's read of the whole line.
-void measure(Road& first, Road& second)
+void measure(const std::vector<Road*>& roads)
 {
-    Road* roads[] = {&first, &second};
+    const int total = Commands * static_cast<int>(roads.size());
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -60,14 +66,14 @@ void measure(Road& first, Road& second)
     qint64 sentAt = 0;
     const auto sendNext = [&] {
         sentAt = clock.nsecsElapsed();
-        Road& road = *roads[sent % 2];
-        road.service.send(commandNumber(sent++ / 2));
+        Road& road = *roads[sent % roads.size()];
+        road.service.send(commandNumber(sent++ / static_cast<int>(roads.size())));
     };
     std::vector<QMetaObject::Connection> readings;
     for (Road* road : roads) {
         readings.push_back(QObject::connect(&road->box, &FakeBox::commandReceived, [&, road] {
             road->latencies.push_back(static_cast<double>(clock.nsecsElapsed() - sentAt) / 1000.0);
-            if (sent == 2 * Commands) {
+            if (sent == total) {
                 loop.quit();
                 return;
             }
@@ -75,8 +81,8 @@ void measure(Road& first, Road& second)
             QTimer::singleShot(std::max<qint64>(waitMs, 0), Qt::PreciseTimer, sendNext);
         }));
     }
-    QTimer::singleShot(WaitMs * 10, &loop, [&] {
-        std::fprintf(stderr, "only %d of %d commands reached the boxes\n", sent, 2 * Commands);
+    QTimer::singleShot(WaitMs * 10 * static_cast<int>(roads.size()), &loop, [&] {
+        std::fprintf(stderr, "only %d of %d commands reached the boxes\n", sent, total);
         std::exit(1);
     });
     sendNext();
@@ -148,38 +154,112 @@ qint64 residentKiB()
     return -1;
 }
 
-// The program, and beside it the bare forwarder: a TLS socket whose readyRead writes to a serial port.
-std::pair<Latencies, Latencies> throughTheProgramAndABareForwarder(ServiceRoad& road)
+// A bare forwarder: a TLS socket whose readyRead writes to a serial port. A step, when given, turns each read
+// into what is written.
+class Forwarder
+{
+public:
+    using Step = std::function<QByteArray(const QByteArray&)>;
+
+    explicit Forwarder(Step step = {}) : mPort(box.portName())
+    {
+        mPort.setBaudRate(QSerialPort::Baud9600);
+        if (!mPort.open(QIODevice::ReadWrite)) {
+            std::fprintf(stderr, "a forwarder's serial port did not open\n");
+            std::exit(1);
+        }
+        mSocket.setSslConfiguration(FakeService::clientConfiguration());
+        QObject::connect(&mSocket, &QSslSocket::readyRead, [this, step] {
+            mPort.write(step ? step(mSocket.readAll()) : mSocket.readAll());
+            mPort.flush();
+        });
+        mSocket.connectToHostEncrypted(FakeService::hostName(), service.port());
+        if (!QTest::qWaitFor([&] { return service.hasClient(); }, WaitMs)) {
+            std::fprintf(stderr, "a forwarder did not connect\n");
+            std::exit(1);
+        }
+    }
+
+    FakeService service;
+    FakeBox box;
+
+private:
+    QSerialPort mPort;
+    QSslSocket mSocket;
+};
+
+// Shows each read, framed and trimmed, in a label, as the program's serverinfo does, then forwards it.
+Forwarder::Step showingInALabel(QLabel& label)
+{
+    label.setTextFormat(Qt::PlainText);
+    return [&label](const QByteArray& read) {
+        label.setText(frameServiceRead(read).trimmed());
+        return read;
+    };
+}
+
+// Judges each read as the program's relay does: the limits read from the page's controls at each command, the
+// levels the box will have kept up to date, and only what passes written, with its CR.
+Forwarder::Step judgingByTheLimits(const QCheckBox& limitA, const QLineEdit& maxA)
+{
+    auto line = std::make_shared<BoxLine>();
+    line->statusRead({LevelRange::exactly(0), LevelRange::exactly(0)});
+    auto clock = std::make_shared<SystemClock>();
+    return [&limitA, &maxA, line, clock](const QByteArray& read) {
+        const double now = clock->now();
+        const RelayLimits limits{false, false, limitA.isChecked(), maxA.text(), false, QString()};
+        QByteArray toBox;
+        for (const RelayAction& action : planRelay(frameServiceRead(read), limits, *line, now)) {
+            if (action.kind != RelayAction::Kind::SendToBox)
+                continue;
+            toBox += action.text.toLatin1() + '\r';
+            line->written(action.text, now);
+        }
+        return toBox;
+    };
+}
+
+struct RoadFigures
+{
+    Latencies program;
+    Latencies bare;
+    Latencies secondBare;
+    Latencies bareWithLabel;
+    Latencies bareWithJudgement;
+};
+
+// The program beside the bare forwarder; then, in a run of their own, the bare forwarder beside the two that each
+// do one more thing.
+RoadFigures throughTheProgramAndTheForwarders(ServiceRoad& road)
 {
     VornikBridge& window = road.window();
     window.limitA()->setChecked(true);
     window.maxA()->setText(QStringLiteral("100"));
     road.box.clearReceived();
 
-    FakeService service;
-    FakeBox box;
-    QSerialPort port(box.portName());
-    port.setBaudRate(QSerialPort::Baud9600);
-    if (!port.open(QIODevice::ReadWrite)) {
-        std::fprintf(stderr, "the forwarder's serial port did not open\n");
-        std::exit(1);
-    }
-    QSslSocket socket;
-    socket.setSslConfiguration(FakeService::clientConfiguration());
-    QObject::connect(&socket, &QSslSocket::readyRead, [&] {
-        port.write(socket.readAll());
-        port.flush();
-    });
-    socket.connectToHostEncrypted(FakeService::hostName(), service.port());
-    if (!QTest::qWaitFor([&] { return service.hasClient(); }, WaitMs)) {
-        std::fprintf(stderr, "the forwarder did not connect\n");
-        std::exit(1);
-    }
+    Forwarder bareForwarder;
+    QLabel label;
+    Forwarder labelForwarder(showingInALabel(label));
+    QCheckBox limitA;
+    limitA.setChecked(true);
+    QLineEdit maxA(QStringLiteral("100"));
+    Forwarder judgingForwarder(judgingByTheLimits(limitA, maxA));
 
     Road program{road.service, road.box, {}};
-    Road bare{service, box, {}};
-    measure(program, bare);
-    return {summary(program.latencies), summary(bare.latencies)};
+    Road bare{bareForwarder.service, bareForwarder.box, {}};
+    measure({&program, &bare});
+    Road secondBare{bareForwarder.service, bareForwarder.box, {}};
+    Road withLabel{labelForwarder.service, labelForwarder.box, {}};
+    Road withJudgement{judgingForwarder.service, judgingForwarder.box, {}};
+    measure({&secondBare, &withLabel, &withJudgement});
+    return {summary(program.latencies), summary(bare.latencies), summary(secondBare.latencies),
+            summary(withLabel.latencies), summary(withJudgement.latencies)};
+}
+
+void printRoad(const char* name, const Latencies& road, const Latencies& bare)
+{
+    std::printf("%s: %d commands, median %.0f us, p99 %.0f us (%.2f of the bare forwarder)\n", name, Commands,
+                road.medianUs, road.p99Us, road.medianUs / bare.medianUs);
 }
 
 // One read of 1 MiB: a single command far too long, then 1 MiB of short lines; each twice, so that the second
@@ -256,14 +336,18 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const auto [program, bare] = throughTheProgramAndABareForwarder(road);
-    std::printf("program: %d commands, median %.0f us, p99 %.0f us\n", Commands, program.medianUs, program.p99Us);
-    std::printf("bare forwarder: %d commands, median %.0f us, p99 %.0f us\n", Commands, bare.medianUs, bare.p99Us);
+    const RoadFigures figures = throughTheProgramAndTheForwarders(road);
+    printRoad("program", figures.program, figures.bare);
+    printRoad("bare forwarder", figures.bare, figures.bare);
+    std::printf("one thing more than the bare forwarder, in a second run:\n");
+    printRoad("  bare forwarder", figures.secondBare, figures.secondBare);
+    printRoad("  showing each read in a label", figures.bareWithLabel, figures.secondBare);
+    printRoad("  judging each read by the local limits", figures.bareWithJudgement, figures.secondBare);
 
     BlockWatch watch;
     oneMebibyteRead(road, watch);
     flood(road, watch);
 
-    std::printf("ratio: %.2f\n", program.medianUs / bare.medianUs);
+    std::printf("ratio: %.2f\n", figures.program.medianUs / figures.bare.medianUs);
     return 0;
 }
