@@ -169,10 +169,17 @@ public:
             std::exit(1);
         }
         mSocket.setSslConfiguration(FakeService::clientConfiguration());
-        QObject::connect(&mSocket, &QSslSocket::readyRead, [this, step] {
-            mPort.write(step ? step(mSocket.readAll()) : mSocket.readAll());
-            mPort.flush();
-        });
+        if (step) {
+            QObject::connect(&mSocket, &QSslSocket::readyRead, [this, step] {
+                mPort.write(step(mSocket.readAll()));
+                mPort.flush();
+            });
+        } else {
+            QObject::connect(&mSocket, &QSslSocket::readyRead, [this] {
+                mPort.write(mSocket.readAll());
+                mPort.flush();
+            });
+        }
         mSocket.connectToHostEncrypted(FakeService::hostName(), service.port());
         if (!QTest::qWaitFor([&] { return service.hasClient(); }, WaitMs)) {
             std::fprintf(stderr, "a forwarder did not connect\n");
