@@ -63,7 +63,7 @@ private slots:
     }
 
 private:
-    static constexpr qint64 SequencesPerBox = 20'000;
+    static constexpr qint64 SequencesPerBox = 250'000;
 };
 
 QTEST_GUILESS_MAIN(TestRelayProperty)
