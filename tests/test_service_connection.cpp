@@ -102,13 +102,13 @@ private slots:
 
     void aRemoteCommandIsShownAndGoesToTheBox()
     {
-        QVERIFY(mRoad->bringUpService());
+        QVERIFY(mRoad->linkRemoteUser());
         const int before = mRoad->box.commandCount();
         mRoad->service.send(" A40 ");
         QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
         QCOMPARE(mRoad->box.commands().last(), QByteArray(" A40 "));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("A40"));
-        QVERIFY(mRoad->logged(LogTag::ServerIn).isEmpty());
+        QCOMPARE(mRoad->logged(LogTag::ServerIn).count(QStringLiteral(";201")), 1); // no more than the link
     }
 
     void anEventWithNothingToReadIsNoMessage()
