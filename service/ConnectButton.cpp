@@ -31,9 +31,11 @@ void VornikBridge::endRemoteControl()
 void VornikBridge::openLink()
 {
     const QString name = portselector()->currentText();
-    // A link still open (after the service was lost) stays open: reopening it would drop what the box sends.
-    bool opened = vornikserial()->isOpen();
+    // A working link (the service was lost, not the box) stays open: reopening it would drop what the box sends.
+    // One whose device went away or failed is opened afresh by name, so that a box plugged back in is heard.
+    bool opened = vornikserial()->isWorking();
     if (!opened) {
+        vornikserial()->Close();
         vornikserial()->setPortName(name);
         opened = vornikserial()->Open();
     }

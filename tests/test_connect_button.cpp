@@ -207,6 +207,49 @@ private slots:
         QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + mRoad->box.portName()), 2);
     }
 
+    void connectReopensALinkWhoseBoxWentAway_data()
+    {
+        QTest::addColumn<bool>("serviceReportsError");
+        QTest::newRow("the service then reports 500") << true;
+        QTest::newRow("the service connection is then lost") << false;
+    }
+    // The adapter is pulled while connected and plugged back in under the same name: Connect opens it again.
+    void connectReopensALinkWhoseBoxWentAway()
+    {
+        QFETCH(bool, serviceReportsError);
+        // The port's name is a link to the box's terminal, so that a new box can take the same name.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = folder.filePath(QFileInfo(folder.path()).fileName());
+        QVERIFY(QFile::link(mRoad->box.portName(), name));
+        mRoad->fixture.test.ports->names = {name};
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+
+        mRoad->box.vanish();
+        QTRY_COMPARE(mRoad->logged(LogTag::Serial).size(), 1);
+        if (serviceReportsError) {
+            QVERIFY(mRoad->sendStatus(";500\r\n"));
+        } else {
+            mRoad->service.dropClient();
+            QTRY_VERIFY(!mWindow->serverconnected);
+        }
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
+
+        FakeBox pluggedBack;
+        QVERIFY(pluggedBack.isValid());
+        pluggedBack.setStatusLine(ServiceRoad::StatusLine);
+        QVERIFY(QFile::remove(name));
+        QVERIFY(QFile::link(pluggedBack.portName(), name));
+        mWindow->connectButton()->click();
+
+        QTRY_COMPARE(pluggedBack.commands(), QList<QByteArray>({"S"}));
+        QVERIFY(mWindow->vornikserial()->isWorking());
+        QTRY_COMPARE(mRoad->service.connectionCount(), 2);
+        QTRY_VERIFY(mWindow->serverconnected);
+        QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + name), 2);
+    }
+
     // Connect, the box, the service, a remote user, a remote command, forwarded status lines, and back.
     void theWholeRoad()
     {
