@@ -64,6 +64,9 @@ void VornikBridge::resetState()
         serverconnected = false;
         linked = false;
         writeLog(LogTag::Status, QStringLiteral("Server connection closed"));
+    } else {
+        // A connection still being made is given up: it would come up for a window with no link to the box.
+        vornikconnect()->Close();
     }
     vornikserial()->Close();
     vornikResults.clear();

@@ -1,6 +1,7 @@
 #include "app/LogTags.h"
 #include "fixtures/ServiceRoad.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtTlsSocket.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -186,6 +187,42 @@ private slots:
         QVERIFY(!mRoad->logged(LogTag::Status).contains("Server connection closed"));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
         QVERIFY(!mWindow->ping()->running());
+    }
+
+    // The watchdog's Cancel comes just after the box's first answer has started the service connection.
+    void aResetWhileTheConnectionIsBeingMadeGivesItUp()
+    {
+        bool reset = false;
+        bool attemptStarted = false;
+        connect(mWindow->vornikserial(), &SerialPort::DataAvailable, this, [&] {
+            if (mWindow->itsAlive && !reset) {
+                attemptStarted = mRoad->logged(LogTag::Status).last().startsWith("Opening connection to ");
+                reset = true;
+                mWindow->resetState();
+            }
+        });
+        mWindow->connectButton()->click();
+        QTRY_VERIFY(reset);
+        QVERIFY(attemptStarted);
+
+        // A second client, started later, comes up and is heard: the window's attempt would have been by then.
+        QtTlsSocket later(FakeService::clientConfiguration());
+        later.setAddress(FakeService::hostName());
+        later.setPort(mRoad->service.port());
+        QSignalSpy laterConnected(&later, &TlsSocket::Connected);
+        later.Connect();
+        QTRY_COMPARE(laterConnected.count(), 1);
+        later.Write(";later\r");
+        later.Flush();
+        QTRY_COMPARE(serviceLines(), QStringList({";later"}));
+
+        QCOMPARE(mRoad->service.connectionCount(), 1);
+        QVERIFY(!mWindow->serverconnected);
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(mRoad->dot(), QStringLiteral("red"));
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
+        QVERIFY(mRoad->logged(LogTag::ServerOut).isEmpty());
+        QVERIFY(mRoad->logged(LogTag::Error).isEmpty());
     }
 
     // After the service is lost the link stays open; Connect keeps it open and goes on from there.
