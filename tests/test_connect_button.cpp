@@ -25,6 +25,38 @@ private:
     std::shared_ptr<int> mOpens;
 };
 
+// What a port or socket of the window found when it was destroyed.
+struct Farewell
+{
+    bool heard = false; // some handler still listened to its events
+    bool open = false;
+};
+
+// A real port or socket that notes, as it is destroyed, whether it is still open and whether anyone still listens.
+template <class Member> class Watched : public Member
+{
+public:
+    template <class... Args>
+    explicit Watched(std::shared_ptr<Farewell> farewell, Args&&... args)
+        : Member(std::forward<Args>(args)...), mFarewell(std::move(farewell))
+    {
+    }
+    ~Watched() override
+    {
+        // The events are the signals of the interface that the member implements.
+        const QMetaObject& events = *Member::staticMetaObject.superClass();
+        for (int i = events.methodOffset(); i < events.methodCount(); ++i) {
+            if (events.method(i).methodType() == QMetaMethod::Signal && this->isSignalConnected(events.method(i)))
+                mFarewell->heard = true;
+        }
+        if constexpr (std::is_base_of_v<SerialPort, Member>)
+            mFarewell->open = this->isOpen();
+    }
+
+private:
+    std::shared_ptr<Farewell> mFarewell;
+};
+
 const QString WelcomeText = QStringLiteral(
     "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find it, "
     "then click Connect to link your Korbo to the server. ");
@@ -285,6 +317,30 @@ private slots:
         QTRY_COMPARE(mRoad->service.connectionCount(), 2);
         QTRY_VERIFY(mWindow->serverconnected);
         QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + name), 2);
+    }
+
+    // The ports and the socket outlive the window's own members; by then they are closed and heard by no one.
+    void aWindowTakenDownWhileConnectedLeavesNothingListening()
+    {
+        auto farewells = std::make_shared<QList<std::shared_ptr<Farewell>>>();
+        Platform& platform = mRoad->fixture.test.platform;
+        platform.newSerialPort = [farewells] {
+            farewells->append(std::make_shared<Farewell>());
+            return std::make_unique<Watched<QtSerialPort>>(farewells->last());
+        };
+        platform.newTlsSocket = [farewells](const std::optional<QSslConfiguration>& configuration) {
+            farewells->append(std::make_shared<Farewell>());
+            return std::make_unique<Watched<QtTlsSocket>>(farewells->last(), configuration);
+        };
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+        QCOMPARE(farewells->size(), 3);
+
+        mRoad->fixture.window.reset();
+        for (const std::shared_ptr<Farewell>& farewell : *farewells) {
+            QVERIFY(!farewell->heard);
+            QVERIFY(!farewell->open);
+        }
     }
 
     // Connect, the box, the service, a remote user, a remote command, forwarded status lines, and back.
