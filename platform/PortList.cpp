@@ -80,8 +80,8 @@ bool isVirtualConsole(const QByteArray& name)
     return name == "tty" || name == "console" || name == "ptmx" || isNumbered(name, "tty");
 }
 
-// The kernel lists every legacy UART slot (ttyS and a number) whether or not a UART sits in it. The slot's
-// driver link says nothing: serial8250 on older kernels, the serial-base layer's "port" since.
+// The kernel lists every legacy UART slot (ttyS and a number) whether or not a UART sits in it. Its driver link
+// cannot tell it apart: serial8250 on older kernels, the serial-base layer's "port" since.
 bool isLegacyUartSlot(const QByteArray& name)
 {
     return isNumbered(name, "ttyS");

@@ -32,10 +32,12 @@ void VornikBridge::openLink()
 {
     const QString name = portselector()->currentText();
     // A working link (the service was lost, not the box) stays open: reopening it would drop what the box sends.
-    // One whose device went away or failed is opened afresh by name, so that a box plugged back in is heard.
+    // One whose device went away or failed is opened afresh by name, so that a box plugged back in is heard; the
+    // piece of a line that the old device left is no part of the new one's answer.
     bool opened = vornikserial()->isWorking();
     if (!opened) {
         vornikserial()->Close();
+        vornikResults.clear();
         vornikserial()->setPortName(name);
         opened = vornikserial()->Open();
     }

@@ -295,6 +295,9 @@ private slots:
         mWindow = &mRoad->rebuild();
         QVERIFY(mRoad->showKey());
 
+        // The box goes in the middle of a line.
+        mRoad->box.send("500:20");
+        QTRY_COMPARE(mWindow->vornikResults, QByteArray("500:20"));
         mRoad->box.vanish();
         QTRY_COMPARE(mRoad->logged(LogTag::Serial).size(), 1);
         if (serviceReportsError) {
