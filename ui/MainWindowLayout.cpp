@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -199,14 +200,27 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* option, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut)
             follow();
+        if (event->type() == QEvent::KeyPress)
+            return alongTheRow(option, *static_cast<QKeyEvent*>(event));
         return false;
     }
 
 private:
+    // The options stand in one row, where Qt moves only with Left and Right: Up and Down move as well.
+    static bool alongTheRow(QObject* option, const QKeyEvent& press)
+    {
+        const int key = press.key();
+        if ((key != Qt::Key_Up && key != Qt::Key_Down) || press.modifiers() != Qt::NoModifier)
+            return false;
+        QKeyEvent along(QEvent::KeyPress, key == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(option, &along);
+        return true;
+    }
+
     void follow()
     {
         const QAbstractButton* selected = mGroup.checkedButton();
