@@ -99,8 +99,7 @@ private:
     {
         mService = std::make_unique<FakeService>();
         QVERIFY(mService->isListening());
-        mFixture->test.platform.service = {FakeService::hostName(), mService->port(),
-                                           FakeService::clientConfiguration()};
+        mFixture->test.platform.service = {FakeService::hostName(), mService->port(), FakeService::clientConfiguration()};
         mWindow = &mFixture->rebuild();
         mWindow->createServerConnection();
         QTRY_VERIFY(mService->hasClient());
