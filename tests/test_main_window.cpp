@@ -108,15 +108,15 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << geometry
                                 << QString::fromLatin1(text);
         };
-        row("connectButton", "QPushButton", 0, {264, 67, 157, 50}, "Connect");
+        row("connectButton", "IconCaptionButton", 0, {264, 67, 157, 50}, "Connect");
         row("portselector", "QComboBox", 0, {29, 75, 98, 22}, "");
-        row("serverinfo", "QLabel", 0, {9, 225, 292, 20}, "Not connected");
+        row("serverinfo", "FittedLabel", 0, {9, 225, 292, 20}, "Not connected");
         // The window opens as it is built: the welcome text and the stored maximums are the opening's.
-        row("infoLabel", "QLabel", 0, {29, 9, 401, 54},
+        row("infoLabel", "FittedLabel", 0, {29, 9, 401, 54},
             "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find "
             "it, then click Connect to link your Korbo to the server. ");
         row("savePrefs", "QPushButton", 1, {350, 208, 80, 22}, "Save");
-        row("prefsIntro", "QLabel", 1, {20, 11, 410, 37},
+        row("prefsIntro", "FittedLabel", 1, {20, 11, 410, 37},
             "You can use the options on this screen to limit what a remote user can do with your Korbo. Select your "
             "options, then click Save.");
         row("blockPower", "QCheckBox", 1, {20, 87, 198, 20}, "Prevent power level change");
@@ -125,14 +125,14 @@ private slots:
         row("maxA", "QLineEdit", 1, {251, 118, 41, 22}, "100");
         row("limitB", "QCheckBox", 1, {20, 151, 219, 20}, "Set maximum level for channel B");
         row("maxB", "QLineEdit", 1, {251, 150, 41, 22}, "100");
-        row("prefsNotes", "QLabel", 1, {20, 39, 410, 20},
+        row("prefsNotes", "FittedLabel", 1, {20, 39, 410, 20},
             "To set a maximum level, your Korbo must have firmware 2.107 or later");
         row("GroupBox1", "QGroupBox", 1, {20, 180, 298, 51}, "Monitor Korbo controls");
         row("batteryIcon", "QLabel", 0, {326, 228, 35, 20}, "");
-        row("version", "QLabel", 0, {368, 224, 59, 20}, "");
+        row("version", "FittedLabel", 0, {368, 224, 59, 20}, "");
         row("exitPrefs", "QPushButton", 1, {350, 174, 80, 22}, "Cancel");
         row("stopButton", "QPushButton", 0, {178, 179, 95, 32}, "OFF");
-        row("connectionKey", "QLabel", 0, {29, 127, 392, 40}, "");
+        row("connectionKey", "FittedLabel", 0, {29, 127, 392, 40}, "");
         row("Line1", "QFrame", 0, {-2, 222, 458, 1}, "");
         row("slaveTimeout", "QCheckBox", 1, {20, 56, 232, 20}, "Switch off after timeout (minutes)");
         row("timeoutMinutes", "QLineEdit", 1, {251, 55, 41, 22}, "");

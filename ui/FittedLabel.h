@@ -7,6 +7,8 @@
 // Text too long even at the smallest size is elided. The label's font stays as it was set.
 class FittedLabel : public QLabel
 {
+    Q_OBJECT
+
 public:
     using QLabel::QLabel;
 

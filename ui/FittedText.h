@@ -17,9 +17,10 @@ constexpr qreal SmallestPointSize = 6.0;
 // `fits` tells whether the text fits in a given font.
 QFont fittedFont(const QFont& font, const std::function<bool(const QFont&)>& fits);
 
-// Whether the text, laid out by the flags (alignment, word wrap) in the box, stays inside the box.
+// Whether the text, laid out by the flags (alignment, word wrap) in the box, stays inside the box: its lines,
+// or for a single line its ink.
 bool textFitsBox(const QFont& font, const QRect& box, int flags, const QString& text, const QPaintDevice* device);
 
-// Gives a button of a fixed size with a fixed caption (a check box, a radio button) the font in which its
-// caption fits its box, so that no letter is cut off with the platform's font.
+// Gives a button of a fixed size with a fixed caption (a push button, a check box, a radio button) the font in
+// which its caption fits where the style draws it, so that no letter is cut off with the platform's font.
 void fitCaption(QAbstractButton* button);

@@ -7,6 +7,8 @@
 // too long for the room left is drawn smaller rather than cut off.
 class IconCaptionButton : public QPushButton
 {
+    Q_OBJECT
+
 public:
     using QPushButton::QPushButton;
 
