@@ -55,7 +55,9 @@ VornikBridge::~VornikBridge()
     const QObject* members[] = {vornikserial(), probe(), vornikconnect(), ping(), fadetimer(), probeTimer()};
     for (const QObject* member : members)
         disconnect(member, nullptr, this, nullptr);
-    vornikserial()->Close();
+    // A window taken down without being closed still leaves the box with its outputs off.
+    endRemoteSession();
+    closeLinkToBox();
     probe()->Close();
     vornikconnect()->Close();
 }
