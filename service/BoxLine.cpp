@@ -42,14 +42,14 @@ bool isCanonicalLevel(QStringView command, char16_t letter)
 
 // Only the exact forms the program writes move the ceiling down: a box may ignore, or read otherwise, any other
 // form, so any other command that names the channel leaves nothing known.
-void BoxLine::Channel::apply(QStringView command, double now)
+void BoxLine::Channel::apply(QStringView command, double readBy)
 {
     if (command == u"K") {
         ceiling = 0;
         awaitingStatus = false;
     } else if (command.size() == 2 && command[0] == letter && command[1] == u'+') {
         ceiling = saturatingAdd(ceiling, 1);
-        raisesWritten.push_back(now);
+        raisesRead.push_back(readBy);
     } else if (isCanonicalLevel(command, letter)) {
         ceiling = digitsValue(command.mid(1));
         awaitingStatus = false;
@@ -60,12 +60,12 @@ void BoxLine::Channel::apply(QStringView command, double now)
     peak = std::max(peak, ceiling);
 }
 
-// The box may have composed its answer after applying the raises written shortly before it arrived.
+// The answer may have been composed before the box read raises it has applied by now.
 void BoxLine::Channel::statusRead(qint64 level, double now)
 {
-    while (!raisesWritten.empty() && raisesWritten.front() < now - RaiseWindowSeconds)
-        raisesWritten.pop_front();
-    const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesWritten.size()));
+    while (!raisesRead.empty() && raisesRead.front() < now - RaiseWindowSeconds)
+        raisesRead.pop_front();
+    const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesRead.size()));
     ceiling = awaitingStatus ? reached : std::max(ceiling, reached);
     awaitingStatus = false;
     peak = std::max(peak, ceiling);
@@ -83,12 +83,12 @@ void BoxLine::written(QStringView text, double now)
         mB.peak = mB.ceiling;
         mOutputsOffWritten = false;
     }
+    mBacklog.wrote(text.size() + 1, now);
     for (QStringView command : text.split(u'\r')) {
-        mA.apply(command, now);
-        mB.apply(command, now);
+        mA.apply(command, mBacklog.sentBy());
+        mB.apply(command, mBacklog.sentBy());
         mOutputsOffWritten = mOutputsOffWritten || command == u"K";
     }
-    mBacklog.wrote(text.size() + 1, now);
 }
 
 QString BoxLine::discarded(double now)

@@ -17,8 +17,9 @@ class BoxLine
 public:
     // A ceiling this high means nothing is known: the box may hold any level.
     static constexpr qint64 Unknown = std::numeric_limits<qint64>::max();
-    // A status line may have been composed after the "A+" written this long before it arrived.
-    static constexpr double RaiseWindowSeconds = 2.0;
+    // A status line may arrive 2 s after the box composed it, and its own bytes and those of lines before it on
+    // the way back take a little longer: it may not count a raise the box read within this time before it arrived.
+    static constexpr double RaiseWindowSeconds = 2.5;
 
     // The link to the box was opened: nothing is queued, and nothing known until its first status line or a level
     // written.
@@ -49,9 +50,10 @@ private:
         bool awaitingStatus = true;
         // The highest the ceiling has been since the line was last idle.
         qint64 peak = Unknown;
-        std::deque<double> raisesWritten;
+        // For each "A+" written, the time by which the box has read it.
+        std::deque<double> raisesRead;
 
-        void apply(QStringView command, double now);
+        void apply(QStringView command, double readBy);
         void statusRead(qint64 level, double now);
     };
 

@@ -36,6 +36,11 @@ double LineBacklog::secondsBusy(double now) const
     return queuedBytes(now) / BytesPerSecond;
 }
 
+double LineBacklog::sentBy() const
+{
+    return mLastWrite + mQueuedBytes / BytesPerSecond + AdapterDelaySeconds;
+}
+
 bool LineBacklog::mayStillBeSending(double now) const
 {
     return elapsed(now) < mQueuedBytes / BytesPerSecond + AdapterDelaySeconds;

@@ -17,6 +17,8 @@ public:
 
     // Seconds the line stays busy with what was written so far.
     double secondsBusy(double now) const;
+    // The time by which everything written so far has reached the box, an adapter's delay included.
+    double sentBy() const;
     // True while earlier output may still be on its way, with a margin for an adapter's own delay: a command
     // written now could then follow one that a discard cut short.
     bool mayStillBeSending(double now) const;

@@ -49,6 +49,13 @@ QString shown(QStringView command)
     return text;
 }
 
+// Whether the command and its CR fit on the line without leaving more than a second of output queued.
+bool roomFor(const QString& toBox, const BoxLine& line, double now)
+{
+    return line.secondsBusy(now) + static_cast<double>(toBox.size() + 1) / LineBacklog::BytesPerSecond <=
+           LongestLineBacklogSeconds;
+}
+
 RelayDecision refuse(const QString& why, QStringView command, bool askStatus = false)
 {
     return {RelayDecision::Kind::Refuse, {}, why + shown(command), askStatus};
@@ -104,6 +111,9 @@ std::optional<double> plainMaximum(QStringView text)
     if (whole.isEmpty() || (point >= 0 && fraction.isEmpty()) || !std::all_of(whole.begin(), whole.end(), isDigit) ||
         !std::all_of(fraction.begin(), fraction.end(), isDigit))
         return std::nullopt;
+    // A whole number, the usual maximum, is read without the general conversion.
+    if (point < 0 && whole.size() <= 15)
+        return static_cast<double>(digitsValue(whole));
     return text.toDouble();
 }
 
@@ -156,9 +166,8 @@ RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limi
         toBox = limited.value_or(QString());
     }
     if (!pass)
-        return refuse(BlockedByPreferences, command, true);
-    if (line.secondsBusy(now) + static_cast<double>(toBox.size() + 1) / LineBacklog::BytesPerSecond >
-        LongestLineBacklogSeconds)
+        return refuse(BlockedByPreferences, command, roomFor(QStringLiteral("S"), line, now));
+    if (!roomFor(toBox, line, now))
         return refuse(BlockedLineBusy, command);
     return {RelayDecision::Kind::Send, toBox, {}, false};
 }

@@ -23,7 +23,8 @@ struct RelayDecision
     {
         Send,       // toBox to the box (sendRudiCommand)
         OutputsOff, // "K" through the outputs-off road: the output still queued is thrown away first
-        Refuse,     // logText logged, the blocked reply to the service; "S" to the box when askStatus
+        Refuse,     // logText logged, the blocked reply to the service; "S" to the box when askStatus (a refusal by
+                    // the limits, while the line has room for it)
     };
 
     Kind kind = Kind::Refuse;

@@ -438,12 +438,17 @@ private slots:
         QCOMPARE(road.events.count(QStringLiteral("box:A1")), 320);
         QCOMPARE(road.events.count(QStringLiteral("refused:Remote command blocked, the line to the Korbo is busy: A1")),
                  600 - 320);
+        // A refusal by the limits asks for no status while the line has no room for it.
+        road.take();
+        road.limits.blockProgram = true;
+        road.remote(QStringLiteral("M1"));
+        QCOMPARE(road.take(), QStringList{ByPreferences + QStringLiteral("M1")});
         // With 0.8 s still queued, a command of 0.21 s is refused.
         road.wait(0.2);
-        road.take();
         road.remote(QString(200, 'Z'));
-        QCOMPARE(road.events.size(), 1);
-        QVERIFY(road.events.first().startsWith(QStringLiteral("refused:")));
+        const QStringList events = road.take();
+        QCOMPARE(events.size(), 1);
+        QVERIFY(events.first().startsWith(QStringLiteral("refused:")));
         road.remote(QStringLiteral("K"));
         QCOMPARE(road.take().last(), QStringLiteral("box:\\rK"));
     }
@@ -500,13 +505,13 @@ private slots:
             << then({status(40), written("A 10"), status(10)}) << unknown;
         QTest::newRow("digits beyond 64 bits") << then({written("A" + QString(30, '9'))}) << unknown;
         QTest::newRow("a raise on an unknown ceiling") << then({written("A+")}) << unknown;
-        QTest::newRow("a status line counts the raises of the last two seconds")
+        QTest::newRow("a status line counts the raises the box may have read in the 2.5 s before it")
             << Script([](Road& road) {
                    road.write(QStringLiteral("A20"));
                    road.write(QStringLiteral("A+"));
                    road.wait(1.5);
                    road.write(QStringLiteral("A+"));
-                   road.wait(1.0); // the first raise is now older than two seconds
+                   road.wait(1.5); // the first raise reached the box more than 2.5 s ago
                    road.status(45);
                })
             << qint64(46);
