@@ -2,7 +2,9 @@
 #include "fixtures/LogReader.h"
 #include "fixtures/ServiceRoad.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QtTest>
@@ -100,14 +102,32 @@ private slots:
         QVERIFY(mBoxes->shown.isEmpty());
     }
 
+    // The window shows the command as the service sent it, trimmed, whatever the relay made of it.
+    void aRemoteCommandIsShownAndGoesToTheBox_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("toBox");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("passed on") << QByteArray(" A40 ") << QByteArray(" A40 ") << QStringLiteral("A40");
+        QTest::newRow("rewritten to the maximum")
+            << QByteArray("A70\r\n") << QByteArray("A50") << QStringLiteral("A70");
+        QTest::newRow("refused") << QByteArray("L1\n") << QByteArray("S") << QStringLiteral("L1");
+    }
+
     void aRemoteCommandIsShownAndGoesToTheBox()
     {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, toBox);
+        QFETCH(QString, shown);
         QVERIFY(mRoad->bringUpService());
+        mWindow->limitA()->setChecked(true);
+        mWindow->maxA()->setText(QStringLiteral("50"));
+        mWindow->blockPower()->setChecked(true);
         const int before = mRoad->box.commandCount();
-        mRoad->service.send(" A40 ");
+        mRoad->service.send(command);
         QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
-        QCOMPARE(mRoad->box.commands().last(), QByteArray(" A40 "));
-        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("A40"));
+        QCOMPARE(mRoad->box.commands().last(), toBox);
+        QCOMPARE(mWindow->serverinfo()->text(), shown);
         QVERIFY(mRoad->logged(LogTag::ServerIn).isEmpty());
     }
 
