@@ -3,6 +3,13 @@
 // it would on a real machine: the roads' far ends (relay_road: the services and the boxes, which stamp every
 // write and every read with one monotonic clock), the program (relay_program: the real main window) and the
 // forwarder (relay_forwarder). The latency is from the service's write to the box's read.
+//
+// A pseudo-terminal hands the bytes written to it to its other end from a kernel worker, which the writer wakes on
+// its own processor and which then waits until the writer has no more to do: whatever the writer does after its
+// write would count as latency, though a serial driver has the bytes on their way when the write returns. So the
+// program and the forwarder both run at the lowest priority (nice 19): the worker takes over the moment the write
+// returns, and what either does after it does not count.
+//
 // Then a 1 MiB read and a flood of commands through the program: how long its window was blocked, and how much
 // memory it grew by.
 #include <QCoreApplication>
@@ -11,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -23,9 +31,17 @@ constexpr int WaitMs = 120'000;
 class Part
 {
 public:
-    Part(const QString& name, const QStringList& arguments) : mName(name)
+    enum class Priority
+    {
+        Normal,
+        Lowest,
+    };
+
+    Part(const QString& name, const QStringList& arguments, Priority priority = Priority::Normal) : mName(name)
     {
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (priority == Priority::Lowest)
+            mProcess.setChildProcessModifier([] { ::setpriority(PRIO_PROCESS, 0, 19); });
         mProcess.start(QDir(QCoreApplication::applicationDirPath()).filePath(name), arguments);
         if (!mProcess.waitForStarted())
             fail("did not start");
@@ -146,9 +162,9 @@ int main(int argc, char* argv[])
     const auto ends = [](const QList<QByteArray>& words) {
         return QStringList{QString::fromLatin1(words.value(2)), QString::fromLocal8Bit(words.value(3))};
     };
-    Part program(QStringLiteral("relay_program"), ends(toProgram));
+    Part program(QStringLiteral("relay_program"), ends(toProgram), Part::Priority::Lowest);
     program.answer("ready");
-    Part forwarder(QStringLiteral("relay_forwarder"), ends(toForwarder));
+    Part forwarder(QStringLiteral("relay_forwarder"), ends(toForwarder), Part::Priority::Lowest);
     forwarder.answer("ready");
 
     road.order("latency " + QByteArray::number(Commands));
