@@ -164,6 +164,8 @@ int main(int argc, char* argv[])
     };
     Part program(QStringLiteral("relay_program"), ends(toProgram), Part::Priority::Lowest);
     program.answer("ready");
+    road.order("link 0");
+    road.answer("linked");
     Part forwarder(QStringLiteral("relay_forwarder"), ends(toForwarder), Part::Priority::Lowest);
     forwarder.answer("ready");
 

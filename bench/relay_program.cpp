@@ -1,7 +1,8 @@
 // The program in the middle of the relay benchmark's road, in a process of its own: the real main window on the
 // test platform, its one port the fake box's pseudo-terminal, its service the fake service, the real clock, the
-// log off as the program starts, channel A limited (so every command is judged). Connects, prints "ready", and
-// then follows the driver's orders (DriverLines):
+// log off as the program starts, channel A limited (so every command is judged). Connects, prints "ready" (the
+// road then links a remote user, without whom no remote command reaches the box), and then follows the driver's
+// orders (DriverLines):
 //   watch   starts watching the event loop with a 1 ms timer; answers "watching"
 //   stop    answers "watched <longest gap in ms> <memory grown since watch in KiB> <resident memory in KiB>"
 //

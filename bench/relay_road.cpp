@@ -5,6 +5,8 @@
 //
 // Arguments: the number of roads. Prints "road <index> <service port> <box port name>" for each, then "ready",
 // and then follows the driver's orders (DriverLines):
+//   link <index>               hands out a key and links a remote user, as the service does; answers "linked" once
+//                              the box's answer to the status request that follows has come back
 //   latency <commands>         <commands> remote commands on each road, taking turns between the roads; answers
 //                              "latency <index> <median us> <p99 us>" for each road
 //   mebibyte <index> <kind>    one read of 1 MiB ("one-line": one command far too long; "short-lines": 1 MiB of
@@ -148,6 +150,21 @@ void waitForQuiet(const Road& road)
         exitWith("what came back did not settle within a minute");
 }
 
+void linkRemoteUser(Road& road)
+{
+    const QByteArray key = "ABCDEFGHIJKLMNOPQ";
+    road.clear();
+    road.service.send(";203:" + key + "\r\n");
+    if (!QTest::qWaitFor([&] { return road.service.lines().contains(";wait=" + key); }, WaitMs))
+        exitWith("the key was not taken");
+    road.service.send(";201\r\n");
+    const QByteArray statusLine = QByteArray(StatusLine).trimmed();
+    if (!QTest::qWaitFor([&] { return road.service.lines().contains(statusLine); }, WaitMs))
+        exitWith("the remote user was not linked");
+    DriverLines::answer("linked");
+    road.clear();
+}
+
 void sendMebibyte(Road& road, const QByteArray& kind)
 {
     road.clear();
@@ -199,7 +216,9 @@ int main(int argc, char* argv[])
                 exitWith("no such road");
             return *roads[static_cast<std::size_t>(index)];
         };
-        if (words[0] == "latency")
+        if (words[0] == "link")
+            linkRemoteUser(road());
+        else if (words[0] == "latency")
             measureLatency(roads, words.value(1).toInt());
         else if (words[0] == "mebibyte")
             sendMebibyte(road(), words.value(2));

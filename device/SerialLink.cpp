@@ -26,9 +26,8 @@ void VornikBridge::sendRudiCommand(const QString& command)
     const QByteArray line = toWire(command) + '\r';
     vornikserial()->Write(line);
     vornikserial()->Flush();
-    // The relay judges the next remote command by what the line still carries and what the box will make of it.
+    // The relay judges the next remote command by what the line still carries and what was written to the box.
     mBoxLine.written(command, now);
-    mStatusRequests.written(command);
     writeLog(LogTag::SerialOut, command.trimmed());
 }
 
@@ -43,10 +42,10 @@ void VornikBridge::vornikserial_DataAvailable()
         return;
 
     parseRudiData(gathered.line);
-    // The lines after the first are dropped unread; a valid one was still the answer to a status request.
+    // The lines after the first are dropped unread, but a level the box reports may still raise a ceiling.
     for (const QByteArray& dropped : lines.split('\n').mid(1)) {
-        if (parseStatusLine(QString::fromLatin1(dropped).remove(QLatin1Char('\r')).trimmed()))
-            mStatusRequests.answeredUnread();
+        if (const auto reading = parseStatusLine(QString::fromLatin1(dropped).remove(QLatin1Char('\r')).trimmed()))
+            mBoxLine.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
     }
     writeLog(LogTag::SerialIn, gathered.line);
     if (serverconnected && linked) {
@@ -70,8 +69,7 @@ void VornikBridge::parseRudiData(const QString& line)
     }
     levelA = reading->levelA;
     levelB = reading->levelB;
-    mBoxLine.statusRead(mStatusRequests.broughtForward(reading->levelA, reading->levelB));
-    mLevelsRead = {levelA, levelB};
+    mBoxLine.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
     version()->setText(reading->firmware);
     batteryIcon()->setPixmap(batteryPicture(reading->battery));
 

@@ -1,5 +1,13 @@
 #include "platform/QtSerialPort.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
 QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent)
 {
     connect(&mPort, &QSerialPort::readyRead, this, &SerialPort::DataAvailable);
@@ -69,6 +77,21 @@ void QtSerialPort::DiscardOutput()
 {
     if (mPort.isOpen())
         mPort.clear(QSerialPort::Output);
+}
+
+void QtSerialPort::WaitForBytesWritten(int msecs)
+{
+    if (!mPort.isOpen())
+        return;
+    QDeadlineTimer deadline(msecs);
+    if (mPort.bytesToWrite() > 0)
+        mPort.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+    // Bytes the system still holds for the line are on their way too; wait for them as well where it can tell.
+#ifdef Q_OS_UNIX
+    int queued = 0;
+    while (!deadline.hasExpired() && ::ioctl(mPort.handle(), TIOCOUTQ, &queued) == 0 && queued > 0)
+        QThread::msleep(1);
+#endif
 }
 
 QByteArray QtSerialPort::ReadAll()

@@ -18,6 +18,7 @@ public:
     void Write(const QByteArray& bytes) override;
     void Flush() override;
     void DiscardOutput() override;
+    void WaitForBytesWritten(int msecs) override;
     QByteArray ReadAll() override;
     int LastErrorCode() const override;
 

@@ -28,6 +28,8 @@ public:
     // Throws away every byte written and not yet sent, as far as the system still holds them. Does nothing on
     // a closed port.
     virtual void DiscardOutput() = 0;
+    // Waits until the bytes written have left the port, or the time is up; returns at once on a closed port.
+    virtual void WaitForBytesWritten(int msecs) = 0;
     // Every byte received and not yet read.
     virtual QByteArray ReadAll() = 0;
     // The code of the last error; only ever shown to the user.

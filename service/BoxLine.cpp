@@ -1,22 +1,110 @@
 #include "service/BoxLine.h"
 
-void BoxLine::written(const QString& command, double now)
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+bool isDigit(QChar c)
 {
-    if (!backlog.mayStillBeSending(now))
-        onTheWay = levels;
-    backlog.wrote(command.size() + 1, now);
-    levels = afterWriting(levels, command);
-    onTheWay = onTheWay.joinedWith(levels);
+    return c >= u'0' && c <= u'9';
 }
 
-QString BoxLine::discardedFor(const QString& command, double now)
+qint64 saturatingAdd(qint64 a, qint64 b)
 {
-    levels = onTheWay;
-    return backlog.discardedFor(command, now);
+    return a > BoxLine::Unknown - b ? BoxLine::Unknown : a + b;
 }
 
-void BoxLine::statusRead(const BoxLevels& reading)
+bool holdsLetter(QStringView command, char16_t letter)
 {
-    levels = reading;
-    onTheWay = onTheWay.joinedWith(reading);
+    return command.contains(QChar(letter), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+qint64 digitsValue(QStringView digits)
+{
+    qint64 value = 0;
+    for (QChar c : digits) {
+        const qint64 digit = c.unicode() - u'0';
+        value = value > (BoxLine::Unknown - digit) / 10 ? BoxLine::Unknown : value * 10 + digit;
+    }
+    return value;
+}
+
+bool isCanonicalLevel(QStringView command, char16_t letter)
+{
+    const QStringView digits = command.mid(1);
+    return command.size() >= 2 && command[0] == letter && std::all_of(digits.begin(), digits.end(), isDigit) &&
+           (digits[0] != u'0' || digits.size() == 1);
+}
+
+// Only the exact forms the program writes move the ceiling down: a box may ignore, or read otherwise, any other
+// form, so any other command that names the channel leaves nothing known.
+void BoxLine::Channel::apply(QStringView command, double now)
+{
+    if (command == u"K") {
+        ceiling = 0;
+        awaitingStatus = false;
+    } else if (command.size() == 2 && command[0] == letter && command[1] == u'+') {
+        ceiling = saturatingAdd(ceiling, 1);
+        raisesWritten.push_back(now);
+    } else if (isCanonicalLevel(command, letter)) {
+        ceiling = digitsValue(command.mid(1));
+        awaitingStatus = false;
+    } else if (holdsLetter(command, letter)) {
+        ceiling = Unknown;
+        awaitingStatus = false;
+    }
+    peak = std::max(peak, ceiling);
+}
+
+// The box may have composed its answer after applying the raises written shortly before it arrived.
+void BoxLine::Channel::statusRead(qint64 level, double now)
+{
+    while (!raisesWritten.empty() && raisesWritten.front() < now - RaiseWindowSeconds)
+        raisesWritten.pop_front();
+    const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesWritten.size()));
+    ceiling = awaitingStatus ? reached : std::max(ceiling, reached);
+    awaitingStatus = false;
+    peak = std::max(peak, ceiling);
+}
+
+void BoxLine::opened()
+{
+    mA = Channel(u'A');
+    mB = Channel(u'B');
+}
+
+void BoxLine::written(QStringView text, double now)
+{
+    if (!mBacklog.mayStillBeSending(now)) {
+        mA.peak = mA.ceiling;
+        mB.peak = mB.ceiling;
+        mOutputsOffWritten = false;
+    }
+    for (QStringView command : text.split(u'\r')) {
+        mA.apply(command, now);
+        mB.apply(command, now);
+        mOutputsOffWritten = mOutputsOffWritten || command == u"K";
+    }
+    mBacklog.wrote(text.size() + 1, now);
+}
+
+QString BoxLine::discarded(double now)
+{
+    const bool mayBeCut = mBacklog.mayStillBeSending(now);
+    mBacklog.discarded(now);
+    if (!mayBeCut)
+        return {};
+    mA.ceiling = mA.peak;
+    mB.ceiling = mB.peak;
+    return QStringLiteral("\r");
+}
+
+void BoxLine::statusRead(qint64 levelA, qint64 levelB, double now)
+{
+    mA.statusRead(levelA, now);
+    mB.statusRead(levelB, now);
 }

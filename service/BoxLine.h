@@ -1,24 +1,68 @@
 #pragma once
 
-#include "service/BoxReading.h"
 #include "service/LineBacklog.h"
 
 #include <QString>
+#include <QStringView>
+#include <QtGlobal>
 
-// What the program knows about the line to the box: the output it may still be carrying, and the levels the
-// box will have once it has read it all.
-struct BoxLine
+#include <deque>
+#include <limits>
+
+// What the program knows of the line to the box: the output it may still be carrying, and for each channel a
+// ceiling, the highest level the box may hold. The ceiling follows what the program wrote, which it knows for
+// certain, and not what the box reported, which may be stale or forged: a status line can only raise it.
+class BoxLine
 {
-    LineBacklog backlog;
-    BoxLevels levels;
-    // Every level the box may pass through while it reads the output still on the line: a discard may stop it
-    // anywhere on the way.
-    BoxLevels onTheWay;
+public:
+    // A ceiling this high means nothing is known: the box may hold any level.
+    static constexpr qint64 Unknown = std::numeric_limits<qint64>::max();
+    // A status line may have been composed after the "A+" written this long before it arrived.
+    static constexpr double RaiseWindowSeconds = 2.0;
 
-    // A command written with its CR; the bytes are the command's characters, one byte each.
-    void written(const QString& command, double now);
-    // An outputs-off command, once the output not yet sent has been thrown away: the text to write.
-    QString discardedFor(const QString& command, double now);
-    // The levels a status line gives, brought forward by what was written after its request.
-    void statusRead(const BoxLevels& reading);
+    // The link to the box was opened: nothing is known until its first status line or a level written.
+    void opened();
+    // Text handed to the port, without the CR that follows it; each CR inside ends a command of its own.
+    void written(QStringView text, double now);
+    // The output not yet sent was thrown away. Part of it may have reached the box, so each ceiling goes back to
+    // the highest it has been since the line was last idle. The text to put in front of the next command: a CR
+    // when a command may have been cut short, so that its remnant ends on its own.
+    QString discarded(double now);
+    // A valid status line arrived.
+    void statusRead(qint64 levelA, qint64 levelB, double now);
+
+    // The ceiling of channel 'A' or 'B'.
+    qint64 ceiling(char16_t letter) const { return channel(letter).ceiling; }
+    double secondsBusy(double now) const { return mBacklog.secondsBusy(now); }
+    bool mayStillBeSending(double now) const { return mBacklog.mayStillBeSending(now); }
+    // An outputs-off command was written since the line was last idle: a discard may have thrown it away.
+    bool outputsOffMayBeQueued(double now) const { return mOutputsOffWritten && mayStillBeSending(now); }
+
+private:
+    struct Channel
+    {
+        explicit Channel(char16_t channelLetter) : letter(channelLetter) {}
+
+        char16_t letter;
+        qint64 ceiling = Unknown;
+        bool awaitingStatus = true;
+        // The highest the ceiling has been since the line was last idle.
+        qint64 peak = Unknown;
+        std::deque<double> raisesWritten;
+
+        void apply(QStringView command, double now);
+        void statusRead(qint64 level, double now);
+    };
+
+    const Channel& channel(char16_t letter) const { return letter == u'A' ? mA : mB; }
+
+    Channel mA = Channel(u'A');
+    Channel mB = Channel(u'B');
+    LineBacklog mBacklog;
+    bool mOutputsOffWritten = false;
 };
+
+// The command as the program writes a level of one channel: the letter, then digits without leading zeros.
+bool isCanonicalLevel(QStringView command, char16_t letter);
+// The value of a run of ASCII digits, saturating at BoxLine::Unknown.
+qint64 digitsValue(QStringView digits);

@@ -36,6 +36,8 @@ void VornikBridge::openLink()
     if (!opened) {
         vornikserial()->setPortName(name);
         opened = vornikserial()->Open();
+        if (opened)
+            mBoxLine.opened();
     }
     if (!opened) {
         writeLog(LogTag::Error, QStringLiteral("Unable to open serial port ") + name);
@@ -56,6 +58,7 @@ void VornikBridge::openLink()
 
 void VornikBridge::resetState()
 {
+    endRemoteSession();
     if (serverconnected) {
         sendServiceMessage(QStringLiteral(";quit"), QStringLiteral(";quit"));
         vornikconnect()->Close();
@@ -63,7 +66,7 @@ void VornikBridge::resetState()
         linked = false;
         writeLog(LogTag::Status, QStringLiteral("Server connection closed"));
     }
-    vornikserial()->Close();
+    closeLinkToBox();
     vornikResults.clear();
     allowScan = true;
     batteryIcon()->setPixmap(mPictures->onepixel());

@@ -40,10 +40,3 @@ bool LineBacklog::mayStillBeSending(double now) const
 {
     return elapsed(now) < mQueuedBytes / BytesPerSecond + AdapterDelaySeconds;
 }
-
-QString LineBacklog::discardedFor(const QString& command, double now)
-{
-    const bool mayBeCut = mayStillBeSending(now);
-    discarded(now);
-    return mayBeCut ? QLatin1Char('\r') + command : command;
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 
 // How much earlier output the line to the box may still be carrying. The line runs at 9600 baud with 8 data bits,
@@ -15,10 +14,6 @@ public:
     void wrote(qint64 bytes, double now);
     // The output not yet sent was thrown away.
     void discarded(double now);
-    // An outputs-off command, once the output not yet sent has been thrown away: the text to write. When
-    // earlier output may still be on its way, the discard may have cut a command short; a CR in front ends
-    // that remnant, so the box reads the outputs-off command on its own.
-    QString discardedFor(const QString& command, double now);
 
     // Seconds the line stays busy with what was written so far.
     double secondsBusy(double now) const;

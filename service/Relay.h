@@ -2,8 +2,8 @@
 
 #include "service/BoxLine.h"
 
-#include <QList>
 #include <QString>
+#include <QStringList>
 
 // The local limits as the preferences page shows them at the moment of a remote command.
 struct RelayLimits
@@ -16,33 +16,37 @@ struct RelayLimits
     QString maxB;
 };
 
-// One thing the window does for a remote command, in the order given.
-struct RelayAction
+// What becomes of one remote command.
+struct RelayDecision
 {
     enum class Kind
     {
-        StampTimes,       // lastWrite and lastRemote = now
-        SendToBox,        // sendRudiCommand(text)
-        SendOutputsOff,   // text to the box through the outputs-off road: the output still queued is dropped first
-        LogBlocked,       // log " STATUS" text, then ">SERVER" the blocked reply
-        SendBlockedReply, // the blocked reply to the service
+        Send,       // toBox to the box (sendRudiCommand)
+        OutputsOff, // "K" through the outputs-off road: the output still queued is thrown away first
+        Refuse,     // logText logged, the blocked reply to the service; "S" to the box when askStatus
     };
 
-    Kind kind;
-    QString text;
+    Kind kind = Kind::Refuse;
+    QString toBox;
+    QString logText;
+    bool askStatus = false;
 
-    bool operator==(const RelayAction&) const = default;
+    bool operator==(const RelayDecision&) const = default;
 };
 
+// A command longer than this, line ends included, is refused.
 inline constexpr qsizetype LongestRemoteCommand = 256;
-// Earlier output the line may still be carrying when a remote command arrives.
+// A command that would leave the line to the box busier than this is refused.
 inline constexpr double LongestLineBacklogSeconds = 1.0;
 
 // The remote commands a message holds: a message whose line ends all stand at its end is one command, kept as
 // it is; any other message is one command per line, without its line end, empty lines left out.
 QStringList remoteCommandsIn(const QString& message);
 
-// What the window does for a message from the service that is no status message, given the limits, what is
-// known of the line to the box, and the time. Each command is judged with the box's line as the commands
-// before it have left it.
-QList<RelayAction> planRelay(const QString& message, const RelayLimits& limits, BoxLine line, double now);
+// Judges one remote command under the limits of this moment and what is known of the line to the box. Remote
+// commands reach the box only while a remote user is linked.
+RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limits, const BoxLine& line, bool linked,
+                                 double now);
+
+// A maximum field's value when it holds a plain decimal number (digits, optionally a point and digits).
+std::optional<double> plainMaximum(QStringView text);

@@ -20,31 +20,32 @@ RelayLimits VornikBridge::relayLimits() const
             limitB()->isChecked(),       maxB()->text()};
 }
 
-// Each line of the message is one remote command: judged against the limits of this moment and the levels
-// the box will have, then passed on, rewritten to a channel's maximum, or refused with the blocked reply.
+// Each line of the message is one remote command: judged against the limits of this moment and what the
+// program wrote to the box, then passed on, rewritten to a channel's maximum, or refused with the blocked reply.
 void VornikBridge::relayRemoteCommand(const QString& message)
 {
-    takeAssignedLevels();
     const double now = mPlatform.clock->now();
     const qint64 stamp = static_cast<qint64>(std::trunc(now));
     bool replied = false;
-    for (const RelayAction& action : planRelay(message, relayLimits(), mBoxLine, now)) {
-        switch (action.kind) {
-        case RelayAction::Kind::StampTimes:
+    for (const QString& command : remoteCommandsIn(message)) {
+        // A command from nobody (no remote user linked) neither arms the time-out nor feeds the watchdog.
+        if (linked) {
             lastWrite = stamp;
             lastRemote = stamp;
+        }
+        const RelayDecision decision = judgeRemoteCommand(command, relayLimits(), mBoxLine, linked, now);
+        switch (decision.kind) {
+        case RelayDecision::Kind::Send:
+            sendRudiCommand(decision.toBox);
             break;
-        case RelayAction::Kind::SendToBox:
-            sendRudiCommand(action.text);
+        case RelayDecision::Kind::OutputsOff:
+            sendOutputsOff();
             break;
-        case RelayAction::Kind::SendOutputsOff:
-            sendDiscardingOutput(action.text);
-            break;
-        case RelayAction::Kind::LogBlocked:
-            writeLog(LogTag::Status, action.text);
+        case RelayDecision::Kind::Refuse:
+            writeLog(LogTag::Status, decision.logText);
             writeLog(LogTag::ServerOut, BlockedReply);
-            break;
-        case RelayAction::Kind::SendBlockedReply:
+            if (decision.askStatus)
+                sendRudiCommand(QStringLiteral("S"));
             vornikconnect()->Write(BlockedReply.toLatin1() + '\r');
             replied = true;
             break;
@@ -55,28 +56,46 @@ void VornikBridge::relayRemoteCommand(const QString& message)
         vornikconnect()->Flush();
 }
 
-// levelA and levelB are plain fields that any part of the program may assign. Levels that no status line gave
-// them (the values the window starts with, or an assignment from elsewhere) count as a reading of their own, so
-// the relay never judges by levels older than the fields.
-void VornikBridge::takeAssignedLevels()
-{
-    if (mLevelsRead == std::make_pair(levelA, levelB))
-        return;
-    mBoxLine.statusRead({LevelRange::exactly(levelA), LevelRange::exactly(levelB)});
-    mLevelsRead = {levelA, levelB};
-}
-
+// Every "K" the program writes goes this way: the output still queued is thrown away, so the box reads "K" next.
 void VornikBridge::sendOutputsOff()
 {
-    sendDiscardingOutput(QStringLiteral("K"));
+    vornikserial()->DiscardOutput();
+    sendRudiCommand(mBoxLine.discarded(mPlatform.clock->now()) + QStringLiteral("K"));
 }
 
-// An outputs-off command never waits behind output queued for the box: that output is thrown away first.
-void VornikBridge::sendDiscardingOutput(const QString& command)
+// When a linked remote user's session ends, the box keeps none of that user's levels.
+void VornikBridge::endRemoteSession()
 {
+    if (!linked)
+        return;
+    sendOutputsOff();
+}
+
+// The port is closed only once what was written to it (an outputs-off command above all) has left, or the wait
+// is up: closing may throw away what the system still holds for the line.
+void VornikBridge::closeLinkToBox()
+{
+    constexpr int DrainMs = 100;
+    vornikserial()->WaitForBytesWritten(DrainMs);
+    vornikserial()->Close();
+}
+
+// A limit made tighter acts on output already queued too: that output is thrown away, and the box is asked
+// where it stands.
+void VornikBridge::limitsTightened()
+{
+    const double now = mPlatform.clock->now();
+    if (!mBoxLine.mayStillBeSending(now))
+        return;
+    const bool outputsOffAgain = mBoxLine.outputsOffMayBeQueued(now);
     vornikserial()->DiscardOutput();
-    mStatusRequests.discarded();
-    sendRudiCommand(mBoxLine.discardedFor(command, mPlatform.clock->now()));
+    const QString cutShort = mBoxLine.discarded(now);
+    if (outputsOffAgain) {
+        sendRudiCommand(cutShort + QStringLiteral("K"));
+        sendRudiCommand(QStringLiteral("S"));
+    } else {
+        sendRudiCommand(cutShort + QStringLiteral("S"));
+    }
 }
 
 void VornikBridge::stopButton_Action()

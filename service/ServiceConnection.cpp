@@ -49,7 +49,7 @@ void VornikBridge::vornikconnect_DataAvailable()
 // A connection that cannot be made or breaks ends here; the ping tick goes on guarding the box.
 void VornikBridge::vornikconnect_Error()
 {
-    for (const StatusStep& step : lostConnectionSteps(vornikconnect()->LastErrorCode()))
+    for (const StatusStep& step : lostConnectionSteps(vornikconnect()->LastErrorCode(), linked))
         carryOut(step);
 }
 
@@ -64,6 +64,9 @@ void VornikBridge::carryOut(const StatusStep& step)
 {
     using Kind = StatusStep::Kind;
     switch (step.kind) {
+    case Kind::EndRemoteSession:
+        endRemoteSession();
+        break;
     case Kind::LogReceived:
         writeLog(LogTag::ServerIn, step.text);
         break;

@@ -33,21 +33,24 @@ struct StatusEntry
 {
     const char* code;
     std::vector<Effect> effects;
+    // The code ends the session of a remote user who is linked (or, for 201, replaces that user).
+    bool endsRemoteSession = false;
 };
 
 // Every status code with its effects in order. A message box comes after every other effect of its code.
 const std::array<StatusEntry, 10> StatusTable{{
     {"200", {Effect::ConnectionOk, Effect::AmberDot}},
-    {"201", {Effect::LinkRemoteUser}},
-    {"202", {Effect::UnlinkRemoteUserIfLinked, Effect::WaitingForNewConnection, Effect::AmberDot}},
+    {"201", {Effect::LinkRemoteUser}, true},
+    {"202", {Effect::UnlinkRemoteUserIfLinked, Effect::WaitingForNewConnection, Effect::AmberDot}, true},
     {"203", {Effect::TakeKey}},
     {"210", {Effect::ServerMessageBox}},
     {"300", {Effect::WaitingForConnection}},
     {"400",
-     {Effect::UnlinkRemoteUser, Effect::WaitingForNewConnection, Effect::AmberDot, Effect::RemoteUserDisconnectedBox}},
+     {Effect::UnlinkRemoteUser, Effect::WaitingForNewConnection, Effect::AmberDot, Effect::RemoteUserDisconnectedBox},
+     true},
     {"401", {Effect::RequestNewKey}},
     {"402", {Effect::RequestNewKey, Effect::GettingNewKey}},
-    {"500", {Effect::EndConnection, Effect::ServerErrorBox}},
+    {"500", {Effect::EndConnection, Effect::ServerErrorBox}, true},
 }};
 
 const QString KeyInstructions = QStringLiteral("Share the connection key below to allow someone to control your Korbo. "
@@ -151,6 +154,8 @@ QList<StatusStep> statusSteps(const QString& message, const StatusContext& conte
     for (const StatusEntry& entry : StatusTable) {
         if (code != QLatin1String(entry.code))
             continue;
+        if (entry.endsRemoteSession && context.linked)
+            steps.prepend(step(Kind::EndRemoteSession));
         for (Effect effect : entry.effects)
             expand(effect, message, context, steps);
         break;
@@ -158,10 +163,13 @@ QList<StatusStep> statusSteps(const QString& message, const StatusContext& conte
     return steps;
 }
 
-QList<StatusStep> lostConnectionSteps(int errorCode)
+QList<StatusStep> lostConnectionSteps(int errorCode, bool linked)
 {
     const QString error = QStringLiteral("Network error %1").arg(errorCode);
-    QList<StatusStep> steps{step(Kind::LogError, error)};
+    QList<StatusStep> steps;
+    if (linked)
+        steps << step(Kind::EndRemoteSession);
+    steps << step(Kind::LogError, error);
     endConnection(steps);
     steps << step(Kind::SetServerInfo, error);
     return steps;

@@ -11,6 +11,7 @@ struct StatusStep
 {
     enum class Kind
     {
+        EndRemoteSession,   // a linked remote user's session ends: both outputs off, before anything else
         LogReceived,        // log "<SERVER" with text
         LogStatus,          // log " STATUS" with text
         LogError,           // log " ERROR " with text
@@ -46,12 +47,13 @@ struct StatusContext
 };
 
 // The steps for one status message (it begins with ";"): its "<SERVER" log line, then the effects of its code.
-// A code the service protocol does not know has no effects.
+// A code the service protocol does not know has no effects. A code that ends or replaces a linked remote user's
+// session switches the outputs off first.
 QList<StatusStep> statusSteps(const QString& message, const StatusContext& context);
 
 // The steps for a failed or broken connection: it ends like status 500, without the message box, and the
 // status text tells the error.
-QList<StatusStep> lostConnectionSteps(int errorCode);
+QList<StatusStep> lostConnectionSteps(int errorCode, bool linked);
 
 // The key request: ";getkey:Vornik Connect build " and the build number.
 QString keyRequest();

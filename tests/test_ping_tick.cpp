@@ -138,6 +138,7 @@ private slots:
         QVERIFY(mRoad->sendStatus(";500\r\n"));
         QCOMPARE(mBoxes->texts(), QStringList({"Server reported a serious error"}));
         QVERIFY(mWindow->ping()->running());
+        QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K")); // the session's end switched them off
 
         mClock->advance(61);
         const int before = mRoad->box.commandCount();

@@ -1,138 +1,129 @@
 #include "service/BoxLine.h"
-#include "service/BoxReading.h"
 #include "service/LineBacklog.h"
 #include "service/Relay.h"
-#include "service/StatusRequests.h"
 
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
-constexpr double Now = 1'700'000'000.25;
-
-// The local limits and the box's levels a remote command meets.
-struct Setup
-{
-    RelayLimits limits;
-    qint64 levelA = 0;
-    qint64 levelB = 0;
-    bool levelsKnown = true;
-    double busySeconds = 0.0;
-
-    Setup& level(qint64 a, qint64 b = 0)
-    {
-        levelA = a;
-        levelB = b;
-        return *this;
-    }
-    Setup& maxA(const QString& text)
-    {
-        limits.limitA = true;
-        limits.maxA = text;
-        return *this;
-    }
-    Setup& maxB(const QString& text)
-    {
-        limits.limitB = true;
-        limits.maxB = text;
-        return *this;
-    }
-    Setup& blockProgram()
-    {
-        limits.blockProgram = true;
-        return *this;
-    }
-    Setup& blockPower()
-    {
-        limits.blockPower = true;
-        return *this;
-    }
-    Setup& unknownLevels()
-    {
-        levelsKnown = false;
-        return *this;
-    }
-    Setup& busy(double seconds)
-    {
-        busySeconds = seconds;
-        return *this;
-    }
-
-    BoxLine line() const
-    {
-        BoxLine line;
-        if (levelsKnown)
-            line.levels = {LevelRange::exactly(levelA), LevelRange::exactly(levelB)};
-        line.onTheWay = line.levels;
-        if (busySeconds > 0)
-            line.backlog.wrote(static_cast<qint64>(busySeconds * LineBacklog::BytesPerSecond), Now);
-        return line;
-    }
-};
-
-Setup limitA50(qint64 levelA)
-{
-    return Setup().maxA(QStringLiteral("50")).level(levelA);
-}
+constexpr double Start = 1'700'000'000.25;
 
 QString visible(QString text)
 {
     return text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-// The actions as short texts: "stamp", "box:A50", "off:K", "log:...", "reply".
-QStringList described(const QList<RelayAction>& actions)
+// The window's road from a remote message to the box, on the core alone: what it writes and what it refuses,
+// as "box:<text>" (CRs shown as \r) and "refused:<log text>".
+struct Road
 {
-    QStringList texts;
-    for (const RelayAction& action : actions) {
-        switch (action.kind) {
-        case RelayAction::Kind::StampTimes:
-            texts << QStringLiteral("stamp");
-            break;
-        case RelayAction::Kind::SendToBox:
-            texts << QStringLiteral("box:") + visible(action.text);
-            break;
-        case RelayAction::Kind::SendOutputsOff:
-            texts << QStringLiteral("off:") + visible(action.text);
-            break;
-        case RelayAction::Kind::LogBlocked:
-            texts << QStringLiteral("log:") + action.text;
-            break;
-        case RelayAction::Kind::SendBlockedReply:
-            texts << QStringLiteral("reply");
-            break;
+    RelayLimits limits;
+    BoxLine line;
+    double now = Start;
+    bool linked = true;
+    QStringList events;
+
+    void write(const QString& text)
+    {
+        line.written(text, now);
+        events << QStringLiteral("box:") + visible(text);
+    }
+    void outputsOff() { write(line.discarded(now) + QStringLiteral("K")); }
+    void remote(const QString& message)
+    {
+        for (const QString& command : remoteCommandsIn(message)) {
+            const RelayDecision decision = judgeRemoteCommand(command, limits, line, linked, now);
+            switch (decision.kind) {
+            case RelayDecision::Kind::Send:
+                write(decision.toBox);
+                break;
+            case RelayDecision::Kind::OutputsOff:
+                outputsOff();
+                break;
+            case RelayDecision::Kind::Refuse:
+                events << QStringLiteral("refused:") + decision.logText;
+                if (decision.askStatus)
+                    write(QStringLiteral("S"));
+                break;
+            }
         }
     }
-    return texts;
+    void status(qint64 levelA, qint64 levelB = 0) { line.statusRead(levelA, levelB, now); }
+    // The local user makes a limit tighter on the preferences page.
+    void tighten(const std::function<void(RelayLimits&)>& edit)
+    {
+        edit(limits);
+        if (!line.mayStillBeSending(now))
+            return;
+        const bool outputsOffAgain = line.outputsOffMayBeQueued(now);
+        const QString cutShort = line.discarded(now);
+        if (outputsOffAgain) {
+            write(cutShort + QStringLiteral("K"));
+            write(QStringLiteral("S"));
+        } else {
+            write(cutShort + QStringLiteral("S"));
+        }
+    }
+    void wait(double seconds) { now += seconds; }
+    // The events since the last call.
+    QStringList take() { return std::exchange(events, {}); }
+};
+
+using Script = std::function<void(Road&)>;
+
+// Channel A limited to the maximum, and the box's first status line reporting A at the level.
+Script limitA(const QString& maximum, qint64 level)
+{
+    return [=](Road& road) {
+        road.limits.limitA = true;
+        road.limits.maxA = maximum;
+        road.status(level);
+        road.wait(10);
+    };
 }
+
+Script limitB(const QString& maximum, qint64 level)
+{
+    return [=](Road& road) {
+        road.limits.limitB = true;
+        road.limits.maxB = maximum;
+        road.status(0, level);
+        road.wait(10);
+    };
+}
+
+Script noLimits()
+{
+    return [](Road& road) { road.status(0); };
+}
+
+const QString ByPreferences = QStringLiteral("refused:Remote command blocked by preferences: ");
 
 QStringList passes(const QString& toBox)
 {
-    return {QStringLiteral("stamp"), QStringLiteral("box:") + toBox};
+    return {QStringLiteral("box:") + toBox};
 }
 
-QStringList refused(const QString& trimmed)
+QStringList refused(const QString& shown)
 {
-    return {QStringLiteral("stamp"), QStringLiteral("log:Remote command blocked by preferences: ") + trimmed,
-            QStringLiteral("box:S"), QStringLiteral("reply")};
+    return {ByPreferences + shown, QStringLiteral("box:S")};
 }
 
-QStringList refusedBusy(const QString& trimmed)
+QStringList notPlain(const QString& shown)
 {
-    return {QStringLiteral("stamp"),
-            QStringLiteral("log:Remote command blocked, the line to the Korbo is busy: ") + trimmed,
-            QStringLiteral("reply")};
+    return {QStringLiteral("refused:Remote command blocked, not plain text: ") + shown};
+}
+
+QStringList outputsOff()
+{
+    return {QStringLiteral("box:K")};
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(Setup)
-Q_DECLARE_METATYPE(LevelRange)
-
-char* toString(const LevelRange& range)
-{
-    return QTest::toString(QStringLiteral("[%1, %2]").arg(range.low).arg(range.high));
-}
+Q_DECLARE_METATYPE(Script)
 
 class TestRelayCore : public QObject
 {
@@ -163,323 +154,419 @@ private slots:
 
     void aRemoteCommandIsPassedRewrittenOrRefused_data()
     {
-        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<Script>("setup");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("events");
+        const QString fifty = QStringLiteral("50");
 
-        // Channel A limited to 50.
-        QTest::newRow("at 30 a request for 40 passes unchanged") << limitA50(30) << "A40" << passes("A40");
-        QTest::newRow("at 30 a request for 50 is rewritten to the maximum") << limitA50(30) << "A50" << passes("A50");
-        QTest::newRow("at 30 a request for 70 is rewritten to the maximum") << limitA50(30) << "A70" << passes("A50");
-        QTest::newRow("at 30 a raise by one passes") << limitA50(30) << "A+" << passes("A+");
-        QTest::newRow("at 50 a raise by one is refused") << limitA50(50) << "A+" << refused("A+");
-        QTest::newRow("at 50 a request for 60 is refused") << limitA50(50) << "A60" << refused("A60");
-        QTest::newRow("at 50 a request for 40 is no raise") << limitA50(50) << "A40" << passes("A40");
-        QTest::newRow("at 50 a request for 50 is no raise") << limitA50(50) << "A50" << passes("A50");
-        QTest::newRow("maximum below the level: 55 from 60 passes") << limitA50(60) << "A55" << passes("A55");
-        QTest::newRow("maximum below the level: 65 from 60 is refused") << limitA50(60) << "A65" << refused("A65");
-        QTest::newRow("maximum below the level: a raise by one is refused") << limitA50(60) << "A+" << refused("A+");
-        QTest::newRow("a leading zero still raises to the maximum") << limitA50(30) << "A050" << passes("A50");
-        QTest::newRow("a rewrite drops the trailing line end") << limitA50(30) << "A70\n" << passes("A50");
-        QTest::newRow("an unchanged command keeps its trailing line end") << limitA50(30) << "A40\n"
-                                                                          << passes("A40\\n");
-        QTest::newRow("empty maximum: a raise by one is refused") << Setup().maxA("").level(0) << "A+" << refused("A+");
-        QTest::newRow("empty maximum: any raise is refused") << Setup().maxA("").level(0) << "A1" << refused("A1");
-        QTest::newRow("empty maximum: a level of 0 is no raise") << Setup().maxA("").level(0) << "A0" << passes("A0");
-        QTest::newRow("a maximum with a fraction is sent as typed")
-            << Setup().maxA("50.5").level(30) << "A60" << passes("A50.5");
-        QTest::newRow("a maximum with a fraction: 50 is below it")
-            << Setup().maxA("50.5").level(30) << "A50" << passes("A50");
-        QTest::newRow("a level further in is not limited") << limitA50(30) << "xA60" << passes("xA60");
-        QTest::newRow("a B level behind an A takes channel A's limit") << limitA50(30) << "AB70" << passes("A50");
-        QTest::newRow("a raise by one with digits after it") << limitA50(30) << "A+5" << passes("A+5");
-        QTest::newRow("program change allowed") << Setup() << "M2" << passes("M2");
-        QTest::newRow("program change blocked") << Setup().blockProgram() << "M2" << refused("M2");
-        QTest::newRow("power change allowed") << Setup() << "L" << passes("L");
-        QTest::newRow("power change blocked: L") << Setup().blockPower() << "L" << refused("L");
-        QTest::newRow("power change blocked: H") << Setup().blockPower() << "H1" << refused("H1");
-        QTest::newRow("every block is tested") << Setup().blockProgram().blockPower() << "M" << refused("M");
-        QTest::newRow("an empty message reaches the box") << limitA50(30) << "" << passes("");
-        QTest::newRow("a lone line end reaches the box") << limitA50(30) << "\n" << passes("\\n");
-        QTest::newRow("a status request passes") << limitA50(50) << "S" << passes("S");
-        QTest::newRow("other letters pass") << limitA50(50) << "Z99" << passes("Z99");
-        QTest::newRow("the message is trimmed in the log") << Setup().blockProgram() << "M2\n" << refused("M2");
+        QTest::newRow("at 30 a request for 40 passes") << limitA(fifty, 30) << "A40" << passes("A40");
+        QTest::newRow("at 30 a request for 50 is the maximum") << limitA(fifty, 30) << "A50" << passes("A50");
+        QTest::newRow("at 30 a request for 70 is rewritten") << limitA(fifty, 30) << "A70" << passes("A50");
+        QTest::newRow("at 30 a raise by one passes") << limitA(fifty, 30) << "A+" << passes("A+");
+        QTest::newRow("at 49 a raise by one passes") << limitA(fifty, 49) << "A+" << passes("A+");
+        QTest::newRow("at 50 a raise by one is refused") << limitA(fifty, 50) << "A+" << refused("A+");
+        QTest::newRow("at 50 a request for 60 is refused") << limitA(fifty, 50) << "A60" << refused("A60");
+        QTest::newRow("at 50 a request for 40 passes") << limitA(fifty, 50) << "A40" << passes("A40");
+        QTest::newRow("above the maximum: no raise above it passes as it is")
+            << limitA(fifty, 60) << "A55" << passes("A50");
+        QTest::newRow("above the maximum: a raise is refused") << limitA(fifty, 60) << "A65" << refused("A65");
+        QTest::newRow("above the maximum: a raise by one is refused") << limitA(fifty, 60) << "A+" << refused("A+");
+        QTest::newRow("leading zeros are dropped") << limitA(fifty, 30) << "A007" << passes("A7");
+        QTest::newRow("a lone zero stays") << limitA(fifty, 30) << "A000" << passes("A0");
+        QTest::newRow("a leading zero still raises to the maximum") << limitA(fifty, 30) << "A050" << passes("A50");
+        QTest::newRow("the line end is dropped") << limitA(fifty, 30) << "A40\n" << passes("A40");
+        QTest::newRow("lower case and blanks are written plainly") << limitA(fifty, 30) << "  a99" << passes("A50");
+        QTest::newRow("a raise in lower case") << limitA(fifty, 30) << " a+" << passes("A+");
+        QTest::newRow("digits beyond 64 bits are the maximum") << limitA(fifty, 30) << "A" + QString(30, '9')
+                                                                << passes("A50");
+        QTest::newRow("before any status line a raise is refused") << Script([](Road& road) {
+            road.limits.limitA = true;
+            road.limits.maxA = QStringLiteral("50");
+        }) << "A+" << refused("A+");
+        QTest::newRow("before any status line a level is capped") << Script([](Road& road) {
+            road.limits.limitA = true;
+            road.limits.maxA = QStringLiteral("50");
+        }) << "A90" << passes("A50");
 
-        // Channel B.
-        QTest::newRow("B: at 50 a raise by one is refused") << Setup().maxB("50").level(0, 50) << "B+" << refused("B+");
-        QTest::newRow("B: a raise past the maximum is rewritten")
-            << Setup().maxB("20").level(0, 10) << "B70" << passes("B20");
-        QTest::newRow("B: channel A's limit does not apply")
-            << Setup().maxB("20").level(90, 10) << "A99" << passes("A99");
-        QTest::newRow("B: an A level behind a B takes channel B's limit")
-            << Setup().maxB("20").level(0, 10) << "BA70" << passes("B20");
+        // A maximum that is not a plain decimal number refuses every level of its channel.
+        for (const char* maximum : {"", "5e-1", "+50", "50abc", "50.", " 50", "0x32"}) {
+            QTest::addRow("maximum \"%s\": a level is refused", maximum)
+                << limitA(QString::fromLatin1(maximum), 0) << "A0" << refused("A0");
+            QTest::addRow("maximum \"%s\": a raise is refused", maximum)
+                << limitA(QString::fromLatin1(maximum), 0) << "A+" << refused("A+");
+        }
+        QTest::newRow("a fraction: a raise to below it passes") << limitA("50.5", 49) << "A+" << passes("A+");
+        QTest::newRow("a fraction: a raise past it is refused") << limitA("50.5", 50) << "A+" << refused("A+");
+        QTest::newRow("a fraction: a request past it is truncated") << limitA("50.5", 30) << "A70" << passes("A50");
+        QTest::newRow("a fraction: a request below it passes") << limitA("50.5", 30) << "A50" << passes("A50");
 
-        // The form of a command does not sidestep the limits.
-        QTest::newRow("form: a leading blank") << limitA50(30) << " A60" << passes("A50");
-        QTest::newRow("form: leading tabs and blanks") << limitA50(30) << "\t  A60" << passes("A50");
-        QTest::newRow("form: lower case") << limitA50(30) << "a99" << passes("A50");
-        QTest::newRow("form: lower case raise at the maximum") << limitA50(50) << "a+" << refused("a+");
-        QTest::newRow("form: blank and raise at the maximum") << limitA50(50) << " A+" << refused("A+");
-        QTest::newRow("form: lower case program change") << Setup().blockProgram() << "m2" << refused("m2");
-        QTest::newRow("form: blank and power change") << Setup().blockPower() << " h" << refused("h");
-        QTest::newRow("form: lower case B") << Setup().maxB("20").level(0, 10) << "b70" << passes("B20");
-        QTest::newRow("form: no raise in lower case passes unchanged") << limitA50(60) << "a55" << passes("a55");
+        // Any other form that holds a limited channel's letter is refused: boxes read them differently.
+        for (const char* form : {"A 90", "A+ 30", "A-5", "A-", "A9e1", "A0x5A", "AB70", "xA90", "A+5", "A4 ", "Aa",
+                                 "a 9", "BA9", "K A90", "MA"})
+            QTest::addRow("form \"%s\" is refused", form)
+                << limitA(fifty, 10) << QString::fromLatin1(form) << refused(QString::fromLatin1(form).trimmed());
+        // Bytes outside printable ASCII are refused on every channel: a box may drop them or strip bit 7.
+        QTest::newRow("a tab") << noLimits() << "A\t90" << notPlain("A?90");
+        QTest::newRow("a NUL") << noLimits() << QStringLiteral("A9") + QChar(0) + QStringLiteral("0")
+                               << notPlain("A9?0");
+        QTest::newRow("bit 7 set") << noLimits() << QStringLiteral("A") + QChar(0xB9) + QChar(0xB0)
+                                   << notPlain("A??");
+        QTest::newRow("a letter with bit 7 set") << noLimits() << QString(QChar(0xC1)) + QStringLiteral("90")
+                                                 << notPlain("?90");
+        QTest::newRow("a DEL") << noLimits() << QStringLiteral("Z") + QChar(0x7F) << notPlain("Z?");
 
-        // Numbers of any length.
-        QTest::newRow("digits too long for 64 bits are a huge raise")
-            << limitA50(30) << "A99999999999999999999999999" << passes("A50");
-        QTest::newRow("digits too long for 64 bits at the maximum are refused")
-            << limitA50(50) << "A99999999999999999999999999" << refused("A99999999999999999999999999");
-        QTest::newRow("digits too long for 64 bits without a limit pass")
-            << Setup() << "A99999999999999999999999999" << passes("A99999999999999999999999999");
+        QTest::newRow("without a limit any form passes unchanged") << noLimits() << "A 90\n" << passes("A 90\\n");
+        QTest::newRow("the other channel's limit does not apply") << limitB(fifty, 10) << "A90" << passes("A90");
+        QTest::newRow("B: a raise at the maximum is refused") << limitB(fifty, 50) << "B+" << refused("B+");
+        QTest::newRow("B: a request past the maximum is rewritten") << limitB(fifty, 10) << "b70" << passes("B50");
+        QTest::newRow("B: a form naming A too is refused") << limitB(fifty, 10) << "B70A" << refused("B70A");
 
-        // Where the box may go past the maximum however it reads the command.
-        QTest::newRow("a raise by one past a maximum with a fraction is refused")
-            << Setup().maxA("50.5").level(50) << "A+" << refused("A+");
-        QTest::newRow("a raise by one with digits may raise by that much") << limitA50(48) << "A+5" << refused("A+5");
-        QTest::newRow("a maximum the box would read as more is refused, not rewritten")
-            << Setup().maxA("5e-1").level(0) << "A10" << refused("A10");
-        QTest::newRow("a maximum the box may read as a raise is refused, not rewritten")
-            << Setup().maxA("+50").level(30) << "A70" << refused("A70");
-        QTest::newRow("levels unknown before the first status line: a raise is refused")
-            << limitA50(0).unknownLevels() << "A10" << refused("A10");
-        QTest::newRow("levels unknown before the first status line: an unlimited channel passes")
-            << Setup().maxB("20").unknownLevels() << "A+" << passes("A+");
+        QTest::newRow("program change allowed") << noLimits() << "M2" << passes("M2");
+        QTest::newRow("program change blocked") << Script([](Road& road) { road.limits.blockProgram = true; })
+                                                << " m2\n" << refused("m2");
+        QTest::newRow("power change blocked: L") << Script([](Road& road) { road.limits.blockPower = true; }) << "L"
+                                                 << refused("L");
+        QTest::newRow("power change blocked: H") << Script([](Road& road) { road.limits.blockPower = true; })
+                                                 << " h1" << refused("h1");
 
-        // Several lines: each is a remote command of its own, judged at the level the ones before left.
+        QTest::newRow("outputs off") << limitA(fifty, 10) << "K" << outputsOff();
+        QTest::newRow("outputs off in lower case with blanks and a line end") << limitA(fifty, 10) << "  k\n"
+                                                                             << outputsOff();
+        QTest::newRow("a status request passes") << limitA(fifty, 50) << "S" << passes("S");
+        QTest::newRow("an empty message reaches the box") << noLimits() << "" << passes("");
+        QTest::newRow("a lone line end reaches the box") << noLimits() << "\n" << passes("\\n");
+
+        QTest::newRow("256 characters pass") << noLimits() << QString(256, 'Z') << passes(QString(256, 'Z'));
+        QTest::newRow("257 characters are refused")
+            << noLimits() << QString(257, 'Z')
+            << QStringList{"refused:Remote command blocked, longer than 256 characters: " + QString(256, 'Z') +
+                           "..."};
+        QTest::newRow("line ends count to the length")
+            << noLimits() << QString(256, 'Z') + "\n"
+            << QStringList{"refused:Remote command blocked, longer than 256 characters: " + QString(256, 'Z') +
+                           "..."};
+        QTest::newRow("with nobody linked nothing reaches the box")
+            << Script([](Road& road) { road.linked = false; }) << "S\nA10"
+            << QStringList{"refused:Remote command blocked, no remote user is linked: S",
+                           "refused:Remote command blocked, no remote user is linked: A10"};
+        QTest::newRow("with nobody linked not even outputs off")
+            << Script([](Road& road) { road.linked = false; }) << "K"
+            << QStringList{"refused:Remote command blocked, no remote user is linked: K"};
+
         QTest::newRow("lines: each is judged after the one before")
-            << limitA50(30) << "A40\nA99" << passes("A40") + passes("A50");
-        QTest::newRow("lines: raises by one stop at the maximum")
-            << limitA50(48) << "A+\nA+\nA+" << passes("A+") + passes("A+") + refused("A+");
-        QTest::newRow("lines: a refusal in the middle") << Setup().blockProgram() << "A1\nM2\nB3\n"
-                                                        << passes("A1") + refused("M2") + passes("B3");
-        QTest::newRow("lines: blank lines are skipped") << Setup() << "A1\n\n\nB3" << passes("A1") + passes("B3");
-        QTest::newRow("lines: a second line with a blank is limited")
-            << limitA50(30) << "S\n A99" << passes("S") + passes("A50");
-
-        // The levels the box will have: after outputs off, a request below the old level is a raise.
-        QTest::newRow("after outputs off a request below the old level is a raise")
-            << limitA50(60) << "K\nA55" << QStringList{"stamp", "off:K"} + passes("A50");
-        QTest::newRow("a request after a rewrite is judged from the maximum")
-            << limitA50(30) << "A99\nA+" << passes("A50") + refused("A+");
-
-        // The line to the box: a long command, or one behind more than a second of output, is refused
-        // without a status request; an outputs-off command is never refused for it and goes first.
-        QTest::newRow("a command of 256 characters passes")
-            << Setup() << QString(256, QLatin1Char('Z')) << passes(QString(256, QLatin1Char('Z')));
-        QTest::newRow("a command of 257 characters is refused")
-            << Setup() << QString(257, QLatin1Char('Z'))
-            << QStringList{"stamp",
-                           "log:Remote command blocked, longer than 256 characters: " + QString(256, QLatin1Char('Z')) +
-                               "...",
-                           "reply"};
-        QTest::newRow("a line end does not count to the length") << Setup() << QString(256, QLatin1Char('Z')) + "\n"
-                                                                 << passes(QString(256, QLatin1Char('Z')) + "\\n");
-        QTest::newRow("behind a second of output a command passes") << Setup().busy(1.0) << "A1" << passes("A1");
-        QTest::newRow("behind more than a second of output a command is refused")
-            << Setup().busy(1.01) << "A1" << refusedBusy("A1");
-        QTest::newRow("behind more than a second a refused command gets no status request")
-            << Setup().busy(2).blockProgram() << "M1" << refusedBusy("M1");
-        QTest::newRow("outputs off behind a busy line goes first")
-            << Setup().busy(5) << "K" << QStringList{"stamp", "off:K"};
-        QTest::newRow("outputs off in any form goes first") << Setup().busy(5) << " k\n"
-                                                            << QStringList{"stamp", "off: k\\n"};
+            << limitA(fifty, 48) << "A+\nA+\nA+" << passes("A+") + passes("A+") + refused("A+");
+        QTest::newRow("lines: a refusal in the middle")
+            << Script([](Road& road) { road.limits.blockProgram = true; }) << "A1\nM2\nB3\n"
+            << passes("A1") + refused("M2") + passes("B3");
     }
     void aRemoteCommandIsPassedRewrittenOrRefused()
     {
-        QFETCH(Setup, setup);
+        QFETCH(Script, setup);
         QFETCH(QString, message);
-        QFETCH(QStringList, actions);
-        QCOMPARE(described(planRelay(message, setup.limits, setup.line(), Now + 0.001)), actions);
+        QFETCH(QStringList, events);
+        Road road;
+        setup(road);
+        road.take();
+        road.remote(message);
+        QCOMPARE(road.events, events);
     }
 
-    // Many lines in one message fill the line to the box; once it holds more than a second, the rest wait no
-    // longer than that: they are refused.
+    // Ways a remote user could take channel A (limited to 50) past its maximum on boxes that read commands or
+    // report levels otherwise than the strict box; each scenario ends in what the box is sent.
+    void attacksOnTheLimitsFail_data()
+    {
+        QTest::addColumn<Script>("attack");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<qint64>("ceiling");
+        const QString tooLong = QStringLiteral("refused:Remote command blocked, longer than 256 characters: ...");
+        const auto limitedAt = [](qint64 level) {
+            return [=](Road& road) {
+                road.limits.limitA = true;
+                road.limits.maxA = QStringLiteral("50");
+                road.status(level);
+                road.wait(10);
+                road.take();
+            };
+        };
+
+        QTest::newRow("a flood of line ends makes a stale answer look fresh")
+            << Script([=](Road& road) {
+                   limitedAt(40)(road);
+                   road.remote(QStringLiteral("S\nA50"));
+                   road.remote(QString(2100, QLatin1Char('\n')));
+                   road.wait(3);
+                   road.status(40); // the answer to "S", read after "A50"
+                   road.remote(QStringLiteral("A+"));
+               })
+            << passes("S") + passes("A50") + QStringList{tooLong} + refused("A+") << qint64(50);
+        QTest::newRow("a status line forged through a box that echoes")
+            << Script([=](Road& road) {
+                   limitedAt(10)(road);
+                   road.remote(QStringLiteral("0:180:0:0:0:0:0:0:1"));
+                   road.status(90); // the echo
+                   road.remote(QStringLiteral("A80"));
+               })
+            << passes("0:180:0:0:0:0:0:0:1") + passes("A50") << qint64(50);
+        QTest::newRow("an answer composed after the raises that followed its request")
+            << Script([=](Road& road) {
+                   limitedAt(45)(road);
+                   road.remote(QStringLiteral("S\nA+\nA+\nA+\nA+\nA+"));
+                   road.wait(0.5);
+                   road.status(50);
+                   road.remote(QStringLiteral("A55"));
+               })
+            << passes("S") + passes("A+") + passes("A+") + passes("A+") + passes("A+") + passes("A+") +
+                   passes("A50")
+            << qint64(50);
+        QTest::newRow("number forms a lenient box reads as more")
+            << Script([=](Road& road) {
+                   limitedAt(10)(road);
+                   road.remote(QStringLiteral("A 90\nA+ 30\nA-5\nA9e1\nA0x5A"));
+               })
+            << refused("A 90") + refused("A+ 30") + refused("A-5") + refused("A9e1") + refused("A0x5A")
+            << qint64(10);
+        QTest::newRow("no raise from a level the box no longer holds")
+            << Script([=](Road& road) {
+                   limitedAt(60)(road);
+                   road.remote(QStringLiteral("M1")); // zeroes the outputs on some boxes
+                   road.remote(QStringLiteral("A55"));
+               })
+            << passes("M1") + passes("A50") << qint64(50);
+        QTest::newRow("a limit set while a level is still on the line")
+            << Script([](Road& road) {
+                   road.status(10);
+                   road.wait(10);
+                   road.take();
+                   for (int i = 0; i < 3; ++i)
+                       road.remote(QString(256, QLatin1Char('Z')));
+                   road.remote(QStringLiteral("A90"));
+                   road.tighten([](RelayLimits& limits) {
+                       limits.limitA = true;
+                       limits.maxA = QStringLiteral("50");
+                   });
+                   road.remote(QStringLiteral("A+"));
+               })
+            << passes(QString(256, 'Z')) + passes(QString(256, 'Z')) + passes(QString(256, 'Z')) + passes("A90") +
+                   passes("\\rS") + refused("A+")
+            << qint64(90);
+
+        QTest::newRow("a letter with bit 7 set")
+            << Script([=](Road& road) {
+                   limitedAt(10)(road);
+                   road.remote(QString(QChar(0xC1)) + QChar(0xB9) + QChar(0xB0));
+               })
+            << notPlain("???") << qint64(10);
+        QTest::newRow("outputs off with a line end reaches a strict box exactly")
+            << Script([=](Road& road) {
+                   limitedAt(50)(road);
+                   road.remote(QStringLiteral("K\n"));
+                   road.remote(QStringLiteral(" A10"));
+               })
+            << passes("K") + passes("A10") << qint64(10);
+        QTest::newRow("a discarded lowering after a raise has landed")
+            << Script([=](Road& road) {
+                   limitedAt(40)(road);
+                   road.remote(QStringLiteral("A+\nA10"));
+                   road.tighten([](RelayLimits& limits) { limits.maxA = QStringLiteral("45"); });
+               })
+            << passes("A+") + passes("A10") + passes("\\rS") << qint64(41);
+        QTest::newRow("a discarded outputs off is written again")
+            << Script([=](Road& road) {
+                   limitedAt(40)(road);
+                   road.remote(QStringLiteral("K"));
+                   road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
+               })
+            << passes("K") + passes("\\rK") + passes("S") << qint64(0);
+        QTest::newRow("an odd form while the channel was not limited")
+            << Script([](Road& road) {
+                   road.status(10);
+                   road.wait(10);
+                   road.take();
+                   road.remote(QStringLiteral("A 90"));
+                   road.wait(10);
+                   road.tighten([](RelayLimits& limits) {
+                       limits.limitA = true;
+                       limits.maxA = QStringLiteral("50");
+                   });
+                   road.status(10);
+                   road.remote(QStringLiteral("A+"));
+               })
+            << passes("A 90") + refused("A+") << BoxLine::Unknown;
+        QTest::newRow("a hand on the box answered before a queued raise lands")
+            << Script([=](Road& road) {
+                   limitedAt(10)(road);
+                   road.remote(QStringLiteral("A20"));
+                   road.wait(10);
+                   road.remote(QStringLiteral("A+"));
+                   road.status(49); // set by hand, reported before the raise is read
+                   road.remote(QStringLiteral("A+"));
+               })
+            << passes("A20") + passes("A+") + refused("A+") << qint64(50);
+        QTest::newRow("a lowering an 8-bit box wraps round")
+            << Script([=](Road& road) {
+                   limitedAt(10)(road);
+                   road.remote(QStringLiteral("K\nA-"));
+               })
+            << passes("K") + refused("A-") << qint64(0);
+        QTest::newRow("a program change still queued when the block is ticked")
+            << Script([](Road& road) {
+                   road.status(10);
+                   road.wait(10);
+                   road.take();
+                   road.remote(QStringLiteral("M1"));
+                   road.tighten([](RelayLimits& limits) { limits.blockProgram = true; });
+               })
+            << passes("M1") + passes("\\rS") << qint64(10);
+    }
+    void attacksOnTheLimitsFail()
+    {
+        QFETCH(Script, attack);
+        QFETCH(QStringList, events);
+        QFETCH(qint64, ceiling);
+        Road road;
+        attack(road);
+        QCOMPARE(road.events, events);
+        QCOMPARE(road.line.ceiling(u'A'), ceiling);
+    }
+
+    // The busy check counts each command's own bytes with its CR.
     void aFloodOfLinesIsRefusedOnceTheLineIsBusy()
     {
-        QString message;
-        for (int i = 0; i < 600; ++i)
-            message += QStringLiteral("A1\n");
-        const QList<RelayAction> actions = planRelay(message, RelayLimits(), Setup().line(), Now);
-        const QStringList texts = described(actions);
-        // Three bytes each ("A1" and CR): 320 fill exactly one second, one more passes, the rest are refused.
-        QCOMPARE(texts.count(QStringLiteral("box:A1")), 321);
-        QCOMPARE(texts.count(QStringLiteral("reply")), 600 - 321);
-        QCOMPARE(texts.count(QStringLiteral("stamp")), 600);
-        QVERIFY(!texts.contains(QStringLiteral("box:S")));
+        Road road;
+        road.remote(QStringLiteral("A1\n").repeated(600));
+        // Three bytes each ("A1" and CR): 320 fill exactly one second, the rest are refused.
+        QCOMPARE(road.events.count(QStringLiteral("box:A1")), 320);
+        QCOMPARE(road.events.count(QStringLiteral("refused:Remote command blocked, the line to the Korbo is busy: A1")),
+                 600 - 320);
+        // With 0.8 s still queued, a command of 0.21 s is refused.
+        road.wait(0.2);
+        road.take();
+        road.remote(QString(200, 'Z'));
+        QCOMPARE(road.events.size(), 1);
+        QVERIFY(road.events.first().startsWith(QStringLiteral("refused:")));
+        road.remote(QStringLiteral("K"));
+        QCOMPARE(road.take().last(), QStringLiteral("box:\\rK"));
+    }
+
+    void aMaximumIsAPlainDecimalNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("digits") << "50" << 50.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("a fraction") << "50.25" << 50.25;
+        QTest::newRow("leading zeros") << "007" << 7.0;
+        for (const char* text : {"", ".5", "5.", "+5", "-5", "5e1", " 5", "5 ", "5,5", "0x5", "5.5.5", "٥"})
+            QTest::addRow("\"%s\" is none", text) << QString::fromUtf8(text) << -1.0;
+    }
+    void aMaximumIsAPlainDecimalNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(plainMaximum(text).value_or(-1.0), value);
+    }
+
+    void theCeilingFollowsWhatWasWritten_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<qint64>("ceiling");
+        const qint64 unknown = BoxLine::Unknown;
+        const auto written = [](const QString& text) { return [=](Road& road) { road.write(text); }; };
+        const auto then = [](std::initializer_list<Script> steps) {
+            return Script([steps = std::vector<Script>(steps)](Road& road) {
+                for (const Script& step : steps) {
+                    step(road);
+                    road.wait(10);
+                }
+            });
+        };
+        const auto status = [](qint64 level) { return [=](Road& road) { road.status(level); }; };
+
+        QTest::newRow("nothing known before the first status line") << then({}) << unknown;
+        QTest::newRow("the first status line sets it") << then({status(40)}) << qint64(40);
+        QTest::newRow("a later status line cannot lower it") << then({status(40), status(30)}) << qint64(40);
+        QTest::newRow("a later status line raises it") << then({status(40), status(60)}) << qint64(60);
+        QTest::newRow("a level written sets it") << then({status(40), written("A10")}) << qint64(10);
+        QTest::newRow("a level written before the first status line") << then({written("A10"), status(5)})
+                                                                       << qint64(10);
+        QTest::newRow("a raise adds one") << then({written("A10"), written("A+")}) << qint64(11);
+        QTest::newRow("outputs off zeroes it") << then({status(40), written("K")}) << qint64(0);
+        QTest::newRow("outputs off after a CR") << then({status(40), written("\rK")}) << qint64(0);
+        QTest::newRow("the other channel leaves it") << then({status(40), written("B10")}) << qint64(40);
+        QTest::newRow("other commands leave it") << then({status(40), written("M1"), written("S")}) << qint64(40);
+        for (const char* form : {"A 10", "a10", "A010", "A10\n", "A-", "A+5", " A10", "K A10", "xa"})
+            QTest::addRow("\"%s\" leaves nothing known", form) << then({status(40), written(form)}) << unknown;
+        QTest::newRow("a status line does not make an unknown ceiling known")
+            << then({status(40), written("A 10"), status(10)}) << unknown;
+        QTest::newRow("digits beyond 64 bits") << then({written("A" + QString(30, '9'))}) << unknown;
+        QTest::newRow("a raise on an unknown ceiling") << then({written("A+")}) << unknown;
+        QTest::newRow("a status line counts the raises of the last two seconds")
+            << Script([](Road& road) {
+                   road.write(QStringLiteral("A20"));
+                   road.write(QStringLiteral("A+"));
+                   road.wait(1.5);
+                   road.write(QStringLiteral("A+"));
+                   road.wait(1.0); // the first raise is now older than two seconds
+                   road.status(45);
+               })
+            << qint64(46);
+    }
+    void theCeilingFollowsWhatWasWritten()
+    {
+        QFETCH(Script, script);
+        QFETCH(qint64, ceiling);
+        Road road;
+        script(road);
+        QCOMPARE(road.line.ceiling(u'A'), ceiling);
+    }
+
+    // A discard may stop the line anywhere in what it carried: the ceiling goes back to the highest it has been.
+    void aDiscardRestoresTheHighestCeilingSinceTheLineWasIdle()
+    {
+        Road road;
+        road.status(40);
+        road.wait(10);
+        road.write(QStringLiteral("A+"));
+        road.write(QStringLiteral("A10"));
+        QCOMPARE(road.line.ceiling(u'A'), qint64(10));
+        QCOMPARE(road.line.discarded(road.now), QStringLiteral("\r"));
+        QCOMPARE(road.line.ceiling(u'A'), qint64(41));
+
+        // Once the line has been idle, what was written before counts no more.
+        road.wait(10);
+        road.write(QStringLiteral("A10"));
+        road.wait(10);
+        QCOMPARE(road.line.discarded(road.now), QString());
+        QCOMPARE(road.line.ceiling(u'A'), qint64(10));
     }
 
     void theLineEmptiesAtNineHundredSixtyBytesASecond()
     {
-        // An outputs-off command behind output that may still be on its way gets a CR in front.
-        LineBacklog busyLine;
-        busyLine.wrote(100, Now);
-        QCOMPARE(busyLine.discardedFor(QStringLiteral("K"), Now + 0.01), QStringLiteral("\rK"));
-        QCOMPARE(busyLine.secondsBusy(Now + 0.01), 0.0);
-        LineBacklog idleLine;
-        idleLine.wrote(100, Now);
-        QCOMPARE(idleLine.discardedFor(QStringLiteral("K"), Now + 5), QStringLiteral("K"));
-
         LineBacklog backlog;
-        QCOMPARE(backlog.secondsBusy(Now), 0.0);
-        QVERIFY(!backlog.mayStillBeSending(Now));
-        backlog.wrote(960, Now);
-        QCOMPARE(backlog.secondsBusy(Now), 1.0);
-        QCOMPARE(backlog.secondsBusy(Now + 0.25), 0.75);
-        backlog.wrote(480, Now + 0.25);
-        QCOMPARE(backlog.secondsBusy(Now + 0.25), 1.25);
-        QCOMPARE(backlog.secondsBusy(Now + 2), 0.0);
-        // Sent by Now + 1.5; an adapter may hold the last bytes a little longer.
-        QVERIFY(backlog.mayStillBeSending(Now + 1.55));
-        QVERIFY(!backlog.mayStillBeSending(Now + 1.65));
+        QCOMPARE(backlog.secondsBusy(Start), 0.0);
+        QVERIFY(!backlog.mayStillBeSending(Start));
+        backlog.wrote(960, Start);
+        QCOMPARE(backlog.secondsBusy(Start), 1.0);
+        QCOMPARE(backlog.secondsBusy(Start + 0.25), 0.75);
+        backlog.wrote(480, Start + 0.25);
+        QCOMPARE(backlog.secondsBusy(Start + 0.25), 1.25);
+        QCOMPARE(backlog.secondsBusy(Start + 2), 0.0);
+        // Sent by Start + 1.5; an adapter may hold the last bytes a little longer.
+        QVERIFY(backlog.mayStillBeSending(Start + 1.55));
+        QVERIFY(!backlog.mayStillBeSending(Start + 1.65));
 
         // A clock set back neither empties the line nor keeps it busy for the time it went back.
-        backlog.wrote(960, Now + 10);
-        QCOMPARE(backlog.secondsBusy(Now + 5), 1.0);
-        backlog.wrote(960, Now + 5);
-        QCOMPARE(backlog.secondsBusy(Now + 5), 2.0);
-        QCOMPARE(backlog.secondsBusy(Now + 7), 0.0);
+        backlog.wrote(960, Start + 10);
+        QCOMPARE(backlog.secondsBusy(Start + 5), 1.0);
+        backlog.wrote(960, Start + 5);
+        QCOMPARE(backlog.secondsBusy(Start + 5), 2.0);
+        QCOMPARE(backlog.secondsBusy(Start + 7), 0.0);
 
-        backlog.wrote(5000, Now + 8);
-        backlog.discarded(Now + 8);
-        QCOMPARE(backlog.secondsBusy(Now + 8), 0.0);
-    }
-
-    void theBoxReadsCommandsStrictlyOrLeniently_data()
-    {
-        QTest::addColumn<QString>("written");
-        QTest::addColumn<qint64>("from");
-        QTest::addColumn<LevelRange>("channelA");
-        QTest::addColumn<LevelRange>("channelB");
-        const LevelRange at40 = LevelRange::exactly(40);
-        QTest::newRow("a level") << "A60" << qint64(40) << LevelRange{60, 60} << at40;
-        QTest::newRow("a level in lower case may be ignored") << "a60" << qint64(40) << LevelRange{40, 60} << at40;
-        QTest::newRow("a level after a blank may be ignored") << " A30" << qint64(40) << LevelRange{30, 40} << at40;
-        QTest::newRow("a level with text after it may be ignored")
-            << "A60x" << qint64(40) << LevelRange{40, 60} << at40;
-        QTest::newRow("a level with a line end after it may be ignored") << "A60\n"
-                                                                         << qint64(40) << LevelRange{40, 60} << at40;
-        QTest::newRow("a raise by one") << "B+" << qint64(40) << at40 << LevelRange{41, 41};
-        QTest::newRow("a raise with digits may raise by them") << "A+5" << qint64(40) << LevelRange{40, 45} << at40;
-        QTest::newRow("outputs off") << "K" << qint64(40) << LevelRange{0, 0} << LevelRange{0, 0};
-        QTest::newRow("outputs off after a CR") << "\rK" << qint64(40) << LevelRange{0, 0} << LevelRange{0, 0};
-        QTest::newRow("outputs off in lower case may be ignored")
-            << "k" << qint64(40) << LevelRange{0, 40} << LevelRange{0, 40};
-        QTest::newRow("another command of a channel may lower it") << "A-" << qint64(40) << LevelRange{0, 40} << at40;
-        QTest::newRow("a number a small box may wrap") << "A40000" << qint64(40) << LevelRange{0, 40000} << at40;
-        QTest::newRow("digits beyond 64 bits")
-            << "A99999999999999999999999" << qint64(40) << LevelRange{0, LevelRange::Highest} << at40;
-        QTest::newRow("a raise past what a small box holds may wrap")
-            << "A+" << qint64(32767) << LevelRange{0, 32768} << LevelRange::exactly(32767);
-        QTest::newRow("a raise at the top stays at the top")
-            << "B+" << LevelRange::Highest << LevelRange::exactly(LevelRange::Highest)
-            << LevelRange{0, LevelRange::Highest};
-        QTest::newRow("other commands change nothing") << "M2" << qint64(40) << at40 << at40;
-    }
-    void theBoxReadsCommandsStrictlyOrLeniently()
-    {
-        QFETCH(QString, written);
-        QFETCH(qint64, from);
-        QFETCH(LevelRange, channelA);
-        QFETCH(LevelRange, channelB);
-        const BoxLevels after = afterWriting({LevelRange::exactly(from), LevelRange::exactly(from)}, written);
-        QCOMPARE(after.a, channelA);
-        QCOMPARE(after.b, channelB);
-    }
-
-    void aStatusLineIsBroughtForwardByTheCommandsAfterItsRequest()
-    {
-        StatusRequests requests;
-        const auto levelA = [&](qint64 a) { return requests.broughtForward(a, 10).a; };
-
-        // An answer to no open request is the box's level as it stands.
-        QCOMPARE(requests.broughtForward(30, 10), (BoxLevels{LevelRange::exactly(30), LevelRange::exactly(10)}));
-
-        // The box answers "S" before it reads the raises written after it.
-        requests.written(u"S");
-        requests.written(u"A+");
-        requests.written(u"A+");
-        QCOMPARE(levelA(30), LevelRange::exactly(32));
-        QCOMPARE(requests.pendingRequests(), 0);
-
-        // Two requests open: the line may answer either; both outcomes are kept.
-        requests.written(u"S");
-        requests.written(u"A+");
-        requests.written(u"S");
-        requests.written(u"A+");
-        QCOMPARE(levelA(32), (LevelRange{33, 34}));    // the answer to the first request
-        QCOMPARE(levelA(33), LevelRange::exactly(34)); // the answer to the second
-
-        // Outputs off after a request: whatever the line answers, the box ends at 0.
-        requests.written(u"S");
-        requests.written(u"K");
-        QCOMPARE(requests.broughtForward(80, 80), (BoxLevels{LevelRange::exactly(0), LevelRange::exactly(0)}));
-
-        // Output thrown away after a request may never have reached the box.
-        requests.written(u"S");
-        requests.written(u"A60");
-        requests.discarded();
-        requests.written(u"\rK");
-        requests.written(u"B7");
-        QCOMPARE(requests.broughtForward(20, 3), (BoxLevels{LevelRange::exactly(0), LevelRange::exactly(7)}));
-        requests.written(u"S");
-        requests.written(u"A60");
-        requests.discarded();
-        QCOMPARE(levelA(20), (LevelRange{20, 60}));
-
-        // A lost answer leaves its request open: the next status line may answer either request.
-        requests.written(u"S");
-        requests.written(u"B+");
-        requests.written(u"S");
-        requests.written(u"B+");
-        QCOMPARE(requests.broughtForward(0, 8).b, (LevelRange{9, 10}));
-        QCOMPARE(requests.pendingRequests(), 1);
-        // It is taken as lost only once so many commands have followed that no answer can still be on its way.
-        for (qsizetype i = 0; i < StatusRequests::MaxTrackedCommands; ++i)
-            requests.written(u"Z");
-        QCOMPARE(requests.pendingRequests(), 0);
-        QCOMPARE(requests.broughtForward(0, 8).b, LevelRange::exactly(8));
-
-        // A status request the box may ignore keeps both readings.
-        requests.written(u"s");
-        requests.written(u"A40");
-        requests.written(u"S");
-        QCOMPARE(levelA(20), (LevelRange{20, 40})); // the answer to "s" or to "S"
-    }
-
-    void trackedCommandsAreBounded()
-    {
-        StatusRequests requests;
-        for (qsizetype i = 0; i < 3 * StatusRequests::MaxTrackedCommands; ++i)
-            requests.written(i % 100 == 0 ? u"S" : u"Z");
-        QVERIFY(requests.pendingRequests() <= StatusRequests::MaxTrackedCommands / 100 + 1);
-    }
-
-    // A discard may stop the box anywhere on the way through the output still on the line.
-    void aDiscardLeavesEveryLevelOnTheWayPossible()
-    {
-        BoxLine line;
-        line.statusRead({LevelRange::exactly(30), LevelRange::exactly(0)});
-        line.written(QStringLiteral("A40"), Now);
-        line.written(QStringLiteral("A45"), Now);
-        QCOMPARE(line.levels.a, LevelRange::exactly(45));
-        QCOMPARE(line.discardedFor(QStringLiteral("K"), Now), QStringLiteral("\rK"));
-        QCOMPARE(line.levels.a, (LevelRange{30, 45}));
-        line.written(QStringLiteral("\rK"), Now);
-        QCOMPARE(line.levels.a, LevelRange::exactly(0));
-
-        // Outputs off thrown away by the next discard before it was sent.
-        line.written(QStringLiteral("A+"), Now);
-        line.discardedFor(QStringLiteral("k"), Now);
-        QCOMPARE(line.levels.a, (LevelRange{0, 45}));
-
-        // Once the line is idle, only what was written since counts.
-        line.statusRead({LevelRange::exactly(3), LevelRange::exactly(0)});
-        line.written(QStringLiteral("A9"), Now + 60);
-        line.discardedFor(QStringLiteral("K"), Now + 60);
-        QCOMPARE(line.levels.a, (LevelRange{3, 9}));
+        backlog.wrote(5000, Start + 8);
+        backlog.discarded(Start + 8);
+        QCOMPARE(backlog.secondsBusy(Start + 8), 0.0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestRelayCore)
+QTEST_APPLESS_MAIN(TestRelayCore)
 #include "test_relay_core.moc"

@@ -38,6 +38,15 @@ private:
         QTRY_COMPARE(loggedMessages(*mWindow, LogTag::SerialIn).size(), read + 1);
     }
 
+    // The program sets channel A's level, and the box has read it.
+    void writeLevelA(int level)
+    {
+        const QByteArray command = "A" + QByteArray::number(level);
+        mWindow->sendRudiCommand(QString::fromLatin1(command));
+        QTRY_COMPARE(lastCommand(), command);
+        mClock->advance(60);
+    }
+
     void limitChannelA(const QString& maximum)
     {
         mWindow->limitA()->setChecked(true);
@@ -77,7 +86,8 @@ private slots:
         QVERIFY(mWindow->vornikserial()->Open());
         boxReports(30, 0);
         QTRY_VERIFY(mService->hasClient());
-        mClock->advance(60); // the line to the box is idle
+        mWindow->linked = true; // a remote user is in control
+        mClock->advance(60);    // the line to the box is idle
     }
     void cleanup()
     {
@@ -94,11 +104,12 @@ private slots:
         QTest::addColumn<int>("replies");
         QTest::newRow("below the maximum: unchanged") << 30 << "A40" << QByteArray("A40\r") << 0;
         QTest::newRow("past the maximum: rewritten") << 30 << "A70" << QByteArray("A50\r") << 0;
-        QTest::newRow("rewritten: the line end is dropped") << 30 << "A70\n" << QByteArray("A50\r") << 0;
-        QTest::newRow("unchanged: the line end stays before the CR") << 30 << "A40\n" << QByteArray("A40\n\r") << 0;
+        QTest::newRow("limited channel: written without its line end") << 30 << "A40\n" << QByteArray("A40\r") << 0;
+        QTest::newRow("other channel: the line end stays before the CR") << 30 << "B40\n" << QByteArray("B40\n\r") << 0;
         QTest::newRow("lower case and a blank: rewritten") << 30 << " a99" << QByteArray("A50\r") << 0;
         QTest::newRow("at the maximum: a raise is refused, the box is asked for status")
             << 50 << "A+" << QByteArray("S\r") << 1;
+        QTest::newRow("another form of the letter is refused") << 30 << "A 40" << QByteArray("S\r") << 1;
         QTest::newRow("two lines: each on its own") << 30 << "A40\nA99" << QByteArray("A40\rA50\r") << 0;
         QTest::newRow("two lines: one refused") << 50 << "A+\nA40" << QByteArray("S\rA40\r") << 1;
     }
@@ -109,40 +120,12 @@ private slots:
         QFETCH(QByteArray, received);
         QFETCH(int, replies);
         limitChannelA(QStringLiteral("50"));
-        boxReports(level, 0);
-        mBox->setStatusLine({});
+        writeLevelA(level);
         mBox->clearReceived();
 
         mWindow->relayRemoteCommand(message);
         QTRY_COMPARE(mBox->received(), received);
         QTRY_COMPARE(blockedReplies(), replies);
-    }
-
-    // levelA is a plain field: a level assigned to it counts like one the box reported.
-    void anAssignedLevelIsTakenAsTheBoxsReading_data()
-    {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QByteArray>("received");
-        QTest::newRow("30: a request for 40 passes") << 30 << "A40" << QByteArray("A40\r");
-        QTest::newRow("30: a request for 70 is rewritten") << 30 << "A70" << QByteArray("A50\r");
-        QTest::newRow("50: a request for 50 is no raise") << 50 << "A50" << QByteArray("A50\r");
-        QTest::newRow("60: a request for 55 is no raise") << 60 << "A55" << QByteArray("A55\r");
-        QTest::newRow("60: a request for 65 is refused") << 60 << "A65" << QByteArray("S\r");
-    }
-    void anAssignedLevelIsTakenAsTheBoxsReading()
-    {
-        QFETCH(int, level);
-        QFETCH(QString, message);
-        QFETCH(QByteArray, received);
-        limitChannelA(QStringLiteral("50"));
-        boxReports(0, 0);
-        mBox->setStatusLine({});
-        mBox->clearReceived();
-
-        mWindow->levelA = level;
-        mWindow->relayRemoteCommand(message);
-        QTRY_COMPARE(mBox->received(), received);
     }
 
     void aRefusalIsLoggedAndAnsweredOnTheService()
@@ -155,91 +138,65 @@ private slots:
         QCOMPARE(loggedMessages(*mWindow, LogTag::Status).last(),
                  QStringLiteral("Remote command blocked by preferences: M3"));
         QCOMPARE(loggedMessages(*mWindow, LogTag::ServerOut).last(), QStringLiteral(";701:command blocked"));
-
-        // The time stamps are set although only "S" reached the box.
-        const qint64 now = mClock->timeStamp();
-        QCOMPARE(mWindow->lastRemote, now);
-        QCOMPARE(mWindow->lastWrite, now);
     }
 
     void theLimitsAreReadLiveFromThePreferencesPage()
     {
-        boxReports(40, 0);
+        writeLevelA(40);
         QCOMPARE(relay(QStringLiteral("A90"), 1).last(), QByteArray("A90"));
-        boxReports(40, 0);
+        mClock->advance(60);
         limitChannelA(QStringLiteral("45"));
         QCOMPARE(relay(QStringLiteral("A90"), 1).last(), QByteArray("A45"));
-        boxReports(40, 0);
+        mClock->advance(60);
         mWindow->maxA()->setText(QStringLiteral("42.5"));
-        QCOMPARE(relay(QStringLiteral("A90"), 1).last(), QByteArray("A42.5"));
+        QCOMPARE(relay(QStringLiteral("A40"), 1).last(), QByteArray("A40"));
+        QCOMPARE(relay(QStringLiteral("A90"), 1).last(), QByteArray("A42"));
     }
 
+    // The relay stamps both times itself, also for a command that puts nothing on the line.
     void everyRemoteCommandIsStamped()
     {
         mClock->advance(100);
-        const qint64 before = mWindow->lastWrite;
-        mWindow->relayRemoteCommand(QString());
-        QTRY_COMPARE(mBox->received().right(1), QByteArray("\r"));
+        mBox->clearReceived();
+        mWindow->relayRemoteCommand(QString(300, QLatin1Char('Z')));
+        QTRY_COMPARE(blockedReplies(), 1);
+        QCOMPARE(mBox->received(), QByteArray());
         QCOMPARE(mWindow->lastRemote, mClock->timeStamp());
         QCOMPARE(mWindow->lastWrite, mClock->timeStamp());
-        QVERIFY(mWindow->lastWrite > before);
     }
 
-    // Between status lines the relay judges against the levels its own commands leave the box at.
-    void theLevelsFollowTheCommandsBetweenStatusLines()
+    // The ceiling follows what the program wrote; a status line can only raise it.
+    void theCeilingFollowsWhatWasWritten()
     {
         limitChannelA(QStringLiteral("50"));
         boxReports(48, 0);
         mBox->setStatusLine({});
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"});
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"});
-        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"}); // refused: the box will be at 50
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"}); // refused: the box may be at 50
         QTRY_COMPARE(blockedReplies(), 1);
 
-        // A status line sets them from the box's own reading.
-        boxReports(40, 0);
+        mClock->advance(60);
+        boxReports(40, 0); // lower than written: believed only for raising
         mBox->setStatusLine({});
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
+        QCOMPARE(relay(QStringLiteral("A45"), 1), QList<QByteArray>{"A45"});
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"});
 
-        // After outputs off, a request below the old level is a raise from 0.
-        boxReports(60, 0);
-        mWindow->stopButton()->setEnabled(true);
-        mWindow->stopButton()->click();
-        QTRY_COMPARE(lastCommand(), QByteArray("K"));
+        mClock->advance(60);
+        boxReports(60, 0); // a level set on the box itself
+        mBox->setStatusLine({});
         QCOMPARE(relay(QStringLiteral("A55"), 1), QList<QByteArray>{"A50"});
     }
 
-    // A status line answers the request before the commands written after it: they still count.
-    void aStatusLineIsBroughtForwardByLaterCommands()
+    // Two answers in one read: the second is dropped unread, but its level still raises the ceiling.
+    void aSecondStatusLineInOneReadStillRaisesTheCeiling()
     {
         limitChannelA(QStringLiteral("50"));
-        boxReports(48, 0);
-        mBox->setStatusLine(statusLine(48, 0));
-        mBox->clearReceived();
+        writeLevelA(10);
         const int read = loggedMessages(*mWindow, LogTag::SerialIn).size();
-        mWindow->sendRudiCommand(QStringLiteral("S"));
-        mWindow->relayRemoteCommand(QStringLiteral("A+\nA+"));
-        QTRY_COMPARE(loggedMessages(*mWindow, LogTag::SerialIn).size(), read + 1); // says 48
-        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
-    }
-
-    // Two answers in one read: the second is dropped unread, but it answered a request all the same, so the
-    // next status line is not taken for its answer.
-    void aSecondStatusLineInOneReadStillAnswersARequest()
-    {
-        limitChannelA(QStringLiteral("50"));
-        boxReports(48, 0);
-        mBox->setStatusLine({});
-        mWindow->sendRudiCommand(QStringLiteral("S"));
-        mWindow->sendRudiCommand(QStringLiteral("S"));
-        const int read = loggedMessages(*mWindow, LogTag::SerialIn).size();
-        mBox->send(statusLine(48, 0) + statusLine(48, 0));
+        mBox->send(statusLine(10, 0) + statusLine(50, 0));
         QTRY_COMPARE(loggedMessages(*mWindow, LogTag::SerialIn).size(), read + 1);
-
-        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"}); // the box goes to 49
-        boxReports(49, 0);
-        mBox->setStatusLine({});
-        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"}); // from 49 to 50: allowed
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
     }
 
@@ -266,6 +223,48 @@ private slots:
         QTRY_COMPARE(mBox->received(), QByteArray("K\r"));
     }
 
+    // A limit made tighter while output is queued throws that output away; a "K" among it is written again.
+    void aTightenedLimitThrowsQueuedOutputAway_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("withOutputsOff");
+        QTest::newRow("limit ticked") << "limitA" << false;
+        QTest::newRow("maximum changed") << "maxA" << false;
+        QTest::newRow("program block ticked") << "blockProgram" << false;
+        QTest::newRow("power block ticked, a K queued") << "blockPower" << true;
+    }
+    void aTightenedLimitThrowsQueuedOutputAway()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, withOutputsOff);
+        // More output than the terminal takes at once, so that the rest waits in the port; the line is taken to
+        // have carried nearly all of it by the time the remote commands come.
+        mBox->clearReceived();
+        for (int i = 0; i < 8; ++i)
+            mWindow->sendRudiCommand(QString(1000, QLatin1Char('Z')));
+        mClock->advance(8.3);
+        if (withOutputsOff)
+            mWindow->sendRudiCommand(QStringLiteral("K"));
+        mWindow->relayRemoteCommand(QStringLiteral("A90"));
+        QCOMPARE(loggedMessages(*mWindow, LogTag::SerialOut).last(), QStringLiteral("A90"));
+        if (edit == QLatin1String("maxA"))
+            mWindow->maxA()->setText(QStringLiteral("40"));
+        else
+            mWindow->findChild<QCheckBox*>(edit)->setChecked(true);
+
+        QTRY_COMPARE(lastCommand(), QByteArray("S"));
+        QVERIFY2(!mBox->commands().contains("A90"), mBox->received().right(40).constData());
+        QVERIFY(mBox->received().endsWith(withOutputsOff ? "\rK\rS\r" : "\rS\r"));
+    }
+
+    void anIdleLineIsLeftAloneWhenALimitIsTightened()
+    {
+        mBox->clearReceived();
+        limitChannelA(QStringLiteral("40"));
+        QTest::qWait(50);
+        QCOMPARE(mBox->received(), QByteArray());
+    }
+
     // More than a second of output queued for the box: further remote commands are refused, without "S".
     void aBusyLineRefusesRemoteCommands()
     {
@@ -274,9 +273,9 @@ private slots:
             message += QStringLiteral("Z1234\n");
         mBox->clearReceived();
         mWindow->relayRemoteCommand(message);
-        // Six bytes each: 160 fill one second, one more goes; the rest are refused.
-        QTRY_COMPARE(blockedReplies(), 400 - 161);
-        QTRY_COMPARE(mBox->commandCount(), 161);
+        // Six bytes each with the CR: 160 fill one second; the rest are refused.
+        QTRY_COMPARE(blockedReplies(), 400 - 160);
+        QTRY_COMPARE(mBox->commandCount(), 160);
         QVERIFY(!mBox->commands().contains("S"));
         QCOMPARE(loggedMessages(*mWindow, LogTag::Status).last(),
                  QStringLiteral("Remote command blocked, the line to the Korbo is busy: Z1234"));
@@ -292,7 +291,7 @@ private slots:
     void aCommandLongerThan256CharactersIsRefused()
     {
         mBox->clearReceived();
-        mWindow->relayRemoteCommand(QString(257, QLatin1Char('Z')));
+        mWindow->relayRemoteCommand(QString(256, QLatin1Char('Z')) + QLatin1Char('\n'));
         QTRY_COMPARE(blockedReplies(), 1);
         QCOMPARE(mBox->received(), QByteArray());
         QCOMPARE(relay(QString(256, QLatin1Char('Z')), 1).last(), QByteArray(256, 'Z'));

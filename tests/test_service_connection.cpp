@@ -105,30 +105,32 @@ private slots:
     // The window shows the command as the service sent it, trimmed, whatever the relay made of it.
     void aRemoteCommandIsShownAndGoesToTheBox_data()
     {
+        QTest::addColumn<QString>("maxA"); // empty: channel A not limited
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("toBox");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("passed on") << QByteArray(" A40 ") << QByteArray(" A40 ") << QStringLiteral("A40");
+        QTest::newRow("passed on") << QString() << QByteArray(" A40 ") << QByteArray(" A40 ") << QStringLiteral("A40");
         QTest::newRow("rewritten to the maximum")
-            << QByteArray("A70\r\n") << QByteArray("A50") << QStringLiteral("A70");
-        QTest::newRow("refused") << QByteArray("L1\n") << QByteArray("S") << QStringLiteral("L1");
+            << QStringLiteral("50") << QByteArray("A70\r\n") << QByteArray("A50") << QStringLiteral("A70");
+        QTest::newRow("refused") << QString() << QByteArray("L1\n") << QByteArray("S") << QStringLiteral("L1");
     }
 
     void aRemoteCommandIsShownAndGoesToTheBox()
     {
+        QFETCH(QString, maxA);
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, toBox);
         QFETCH(QString, shown);
-        QVERIFY(mRoad->bringUpService());
-        mWindow->limitA()->setChecked(true);
-        mWindow->maxA()->setText(QStringLiteral("50"));
+        mWindow->limitA()->setChecked(!maxA.isEmpty());
+        mWindow->maxA()->setText(maxA);
         mWindow->blockPower()->setChecked(true);
+        QVERIFY(mRoad->linkRemoteUser());
         const int before = mRoad->box.commandCount();
         mRoad->service.send(command);
         QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
         QCOMPARE(mRoad->box.commands().last(), toBox);
         QCOMPARE(mWindow->serverinfo()->text(), shown);
-        QVERIFY(mRoad->logged(LogTag::ServerIn).isEmpty());
+        QCOMPARE(mRoad->logged(LogTag::ServerIn).count(QStringLiteral(";201")), 1); // no more than the link
     }
 
     void anEventWithNothingToReadIsNoMessage()

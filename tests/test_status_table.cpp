@@ -13,6 +13,8 @@ private:
         using Kind = StatusStep::Kind;
         const QString on = step.flag ? QStringLiteral("on") : QStringLiteral("off");
         switch (step.kind) {
+        case Kind::EndRemoteSession:
+            return QStringLiteral("outputs off");
         case Kind::LogReceived:
             return QStringLiteral("log <SERVER ") + step.text;
         case Kind::LogStatus:
@@ -75,9 +77,10 @@ private slots:
             << false
             << QStringList{"log <SERVER ;201", "linked on", "OFF enabled on", "OFF visible on",
                            "lastRead now",     "box S",     "dot green",      "serverinfo Remote control established"};
-        QTest::newRow("202 while linked ends the link")
+        QTest::newRow("202 while linked ends the link, the outputs off first")
             << ";202\n"
-            << true << QStringList{"log <SERVER ;202",
+            << true << QStringList{"outputs off",
+                                   "log <SERVER ;202",
                                    "linked off",
                                    "OFF enabled off",
                                    "OFF visible off",
@@ -101,7 +104,8 @@ private slots:
         QTest::newRow("400 unlinks, and its box comes after every other effect")
             << ";400\n"
             << true
-            << QStringList{"log <SERVER ;400",
+            << QStringList{"outputs off",
+                           "log <SERVER ;400",
                            "linked off",
                            "OFF enabled off",
                            "OFF visible off",
@@ -125,6 +129,23 @@ private slots:
         QTest::newRow("500 closes the connection before its warning")
             << ";500\n"
             << true
+            << QStringList{"outputs off",
+                           "log <SERVER ;500",
+                           "linked off",
+                           "OFF enabled off",
+                           "close",
+                           "serverconnected off",
+                           "dot red",
+                           "log STATUS Server connection closed",
+                           "box48 Server reported a serious error"};
+        QTest::newRow("201 while linked replaces the user: the outputs off first")
+            << ";201\n"
+            << true
+            << QStringList{"outputs off", "log <SERVER ;201", "linked on", "OFF enabled on", "OFF visible on",
+                           "lastRead now", "box S", "dot green", "serverinfo Remote control established"};
+        QTest::newRow("500 with nobody linked switches nothing off")
+            << ";500\n"
+            << false
             << QStringList{"log <SERVER ;500",
                            "linked off",
                            "OFF enabled off",
@@ -176,9 +197,10 @@ private slots:
 
     void aLostConnectionEndsLike500WithoutItsBox()
     {
-        QCOMPARE(describe(lostConnectionSteps(13)),
-                 QStringList({"log ERROR Network error 13", "linked off", "OFF enabled off", "close",
-                              "serverconnected off", "dot red", "serverinfo Network error 13"}));
+        const QStringList steps{"log ERROR Network error 13", "linked off", "OFF enabled off", "close",
+                                "serverconnected off", "dot red", "serverinfo Network error 13"};
+        QCOMPARE(describe(lostConnectionSteps(13, false)), steps);
+        QCOMPARE(describe(lostConnectionSteps(13, true)), QStringList{"outputs off"} + steps);
     }
 
     void theKeyRequestCarriesTheBuildNumber()

@@ -5,9 +5,11 @@
 #include "fixtures/WindowFixture.h"
 
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -56,6 +58,12 @@ const QList<Row> ExpectedWiring = {
     {"probe", "DataAvailable", "probe_DataAvailable"},
     {"probe", "Error", "probe_Error"},
     {"probeTimer", "Action", "probeTimer_Action"},
+    {"blockPower", "ValueChanged", "limitsTightened"},
+    {"blockProgram", "ValueChanged", "limitsTightened"},
+    {"limitA", "ValueChanged", "limitsTightened"},
+    {"maxA", "TextChange", "limitsTightened"},
+    {"limitB", "ValueChanged", "limitsTightened"},
+    {"maxB", "TextChange", "limitsTightened"},
 };
 
 const QStringList MemberNames = {"vornikserial", "vornikconnect",  "ping",       "bridgeUI",      "connectButton",
@@ -70,6 +78,10 @@ QByteArray signalOf(const QObject* member, const QString& event)
 {
     if (event == QLatin1String("Action") && qobject_cast<const QAbstractButton*>(member))
         return "clicked(bool)";
+    if (event == QLatin1String("ValueChanged"))
+        return "toggled(bool)";
+    if (event == QLatin1String("TextChange"))
+        return "textChanged(QString)";
     if (event == QLatin1String("MouseDown"))
         return {}; // a mouse press reaches its handler through an event filter, not a signal
     return event.toLatin1() + "()";
@@ -209,6 +221,24 @@ private:
              [this] {
                  emit mWindow->probe()->Error();
                  QCOMPARE(loggedMessages(*mWindow, LogTag::Serial), QStringList({"Port error"}));
+             }},
+            {"limitsTightened",
+             [this] {
+                 // Output still queued when a limit is made tighter is thrown away, and the box asked for status.
+                 openOnBox(mWindow->vornikserial());
+                 const QList<std::function<void()>> edits = {
+                     [this] { mWindow->blockPower()->setChecked(true); },
+                     [this] { mWindow->blockProgram()->setChecked(true); },
+                     [this] { mWindow->limitA()->setChecked(true); },
+                     [this] { mWindow->maxA()->setText(QStringLiteral("7")); },
+                     [this] { mWindow->limitB()->setChecked(true); },
+                     [this] { mWindow->maxB()->setText(QStringLiteral("7")); },
+                 };
+                 for (const auto& edit : edits) {
+                     mWindow->sendRudiCommand(QStringLiteral("Z"));
+                     edit();
+                     QCOMPARE(loggedMessages(*mWindow, LogTag::SerialOut).last(), QStringLiteral("S"));
+                 }
              }},
             {"probeTimer_Action",
              [this] {

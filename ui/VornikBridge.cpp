@@ -10,8 +10,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -120,8 +122,25 @@ const std::vector<VornikBridge::EventBinding>& VornikBridge::eventBindings()
         {"probe", "Error", "probe_Error", [](W& w) { connect(w.probe(), &SerialPort::Error, &w, &W::probe_Error); }},
         {"probeTimer", "Action", "probeTimer_Action",
          [](W& w) { connect(w.probeTimer(), &Timer::Action, &w, &W::probeTimer_Action); }},
+        // A limit made tighter reaches output already queued for the box: ticking a box, or any edit of a maximum.
+        {"blockPower", "ValueChanged", "limitsTightened", [](W& w) { w.tightenedWhenTicked(w.blockPower()); }},
+        {"blockProgram", "ValueChanged", "limitsTightened", [](W& w) { w.tightenedWhenTicked(w.blockProgram()); }},
+        {"limitA", "ValueChanged", "limitsTightened", [](W& w) { w.tightenedWhenTicked(w.limitA()); }},
+        {"maxA", "TextChange", "limitsTightened",
+         [](W& w) { connect(w.maxA(), &QLineEdit::textChanged, &w, &W::limitsTightened); }},
+        {"limitB", "ValueChanged", "limitsTightened", [](W& w) { w.tightenedWhenTicked(w.limitB()); }},
+        {"maxB", "TextChange", "limitsTightened",
+         [](W& w) { connect(w.maxB(), &QLineEdit::textChanged, &w, &W::limitsTightened); }},
     };
     return table;
+}
+
+void VornikBridge::tightenedWhenTicked(QCheckBox* box)
+{
+    connect(box, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (ticked)
+            limitsTightened();
+    });
 }
 
 // Every control event reaches its handler from here, and only from here.
@@ -194,6 +213,9 @@ about* VornikBridge::aboutWindow()
 
 void VornikBridge::closeEvent(QCloseEvent* event)
 {
+    // Quitting ends a linked remote user's session too; nothing is sent to the service.
+    endRemoteSession();
+    closeLinkToBox();
     Event_Close();
     QMainWindow::closeEvent(event);
 }

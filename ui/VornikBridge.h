@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 #include "service/BoxLine.h"
-#include "service/StatusRequests.h"
 #include "ui/BridgeState.h"
 #include "ui/MainWindowLayout.h"
 
@@ -106,6 +105,8 @@ public:
     void relayRemoteCommand(const QString& message);
     // Switches both outputs off ("K"), ahead of any output still queued for the box.
     void sendOutputsOff();
+    // A limit or block was made tighter on the preferences page.
+    void limitsTightened();
     void stopButton_Action();
 
     // Connection key and share link.
@@ -150,6 +151,7 @@ protected:
 
 private:
     void wireEvents();
+    void tightenedWhenTicked(QCheckBox* box);
     void AddMenuHandlers();
     void selectMonitorOption(int index);
     void showStoredFlag(QCheckBox* box, const QString& key);
@@ -178,10 +180,8 @@ private:
 
     // Remote-command relay: the limits as the preferences page shows them, and the line to the box.
     RelayLimits relayLimits() const;
-    void sendDiscardingOutput(const QString& command);
-    void takeAssignedLevels();
+    // Outputs off when a linked remote user's session ends, written out before anything else of that event.
+    void endRemoteSession();
+    void closeLinkToBox();
     BoxLine mBoxLine;
-    // The levels that the last status line gave levelA and levelB; none before the first.
-    std::optional<std::pair<qint64, qint64>> mLevelsRead;
-    StatusRequests mStatusRequests;
 };

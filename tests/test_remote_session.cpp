@@ -1,0 +1,123 @@
+#include "app/LogTags.h"
+#include "fixtures/LogReader.h"
+#include "fixtures/ServiceRoad.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+// A remote user's session as the service opens and ends it over real TLS, with a fake box on a real
+// pseudo-terminal: remote commands reach the box only while a user is linked, and every end of the session
+// switches the outputs off before anything else happens.
+class TestRemoteSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServiceRoad> mRoad;
+
+    VornikBridge& window() { return mRoad->window(); }
+    int blockedReplies() const
+    {
+        return static_cast<int>(mRoad->service.lines().count(QByteArray(";701:command blocked")));
+    }
+    // A remote command, and the box has read it.
+    void remoteCommandReachesTheBox(const QByteArray& command)
+    {
+        mRoad->service.send(command);
+        QTRY_COMPARE(mRoad->box.commands().value(mRoad->box.commandCount() - 1), command);
+    }
+    void remoteCommandIsRefused(const QByteArray& command)
+    {
+        const int replies = blockedReplies();
+        mRoad->box.clearReceived();
+        mRoad->service.send(command);
+        QTRY_COMPARE(blockedReplies(), replies + 1);
+        QCOMPARE(mRoad->box.received(), QByteArray()); // no status request either
+        QCOMPARE(mRoad->logged(LogTag::Status).last(),
+                 QStringLiteral("Remote command blocked, no remote user is linked: ") + QString::fromLatin1(command));
+    }
+
+private slots:
+    void init()
+    {
+        mRoad = std::make_unique<ServiceRoad>();
+        QVERIFY(mRoad->isValid());
+    }
+    void cleanup() { mRoad.reset(); }
+
+    void remoteCommandsReachTheBoxOnlyWhileAUserIsLinked()
+    {
+        QVERIFY(mRoad->showKey());
+        remoteCommandIsRefused("A10");
+        QCOMPARE(window().lastRemote, 0); // a command from nobody arms no time-out
+
+        QVERIFY(mRoad->linkRemoteUser());
+        remoteCommandReachesTheBox("A10");
+
+        // The local user ends remote control: the outputs go off, and what the service still delivers is refused.
+        window().connectButton()->click();
+        QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K"));
+        remoteCommandIsRefused("A20");
+
+        // A new user may link again.
+        QVERIFY(mRoad->sendStatus(";201\r\n"));
+        remoteCommandReachesTheBox("A20");
+    }
+
+    void everyEndOfASessionSwitchesTheOutputsOffFirst_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("showsABox");
+        QTest::newRow("the user leaves (202)") << "202" << false;
+        QTest::newRow("the user is disconnected (400)") << "400" << true;
+        QTest::newRow("the service fails (500)") << "500" << true;
+        QTest::newRow("another user links (201)") << "201" << false;
+        QTest::newRow("the connection breaks") << "drop" << false;
+        // The watchdog's own message comes first: the session ends with its Cancel.
+        QTest::newRow("Cancel in the box watchdog") << "watchdog" << false;
+        QTest::newRow("the program quits") << "quit" << false;
+    }
+    void everyEndOfASessionSwitchesTheOutputsOffFirst()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, showsABox);
+        QVERIFY(mRoad->linkRemoteUser());
+        remoteCommandReachesTheBox("A30");
+        mRoad->fixture.test.clock->advance(60); // the line to the box is idle
+        QString writtenWhenTheBoxOpened;
+        mRoad->fixture.test.messageBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
+            writtenWhenTheBoxOpened = mRoad->logged(LogTag::SerialOut).last();
+        };
+        const QStringList logBefore = loggedMessages(window());
+
+        if (end == QLatin1String("drop")) {
+            mRoad->service.dropClient();
+        } else if (end == QLatin1String("watchdog")) {
+            window().monitor10(0)->setChecked(true); // no status request of the tick comes first
+            mRoad->fixture.test.messageBoxes->answerNext(MsgBoxAnswer::Cancel);
+            window().lastRead = window().lastWrite - 21;
+            QVERIFY(manual(window().ping())->fire());
+        } else if (end == QLatin1String("quit")) {
+            window().close();
+        } else {
+            mRoad->service.send(";" + end.toLatin1() + "\r\n");
+        }
+
+        const QList<QByteArray> before = mRoad->box.commands();
+        QTRY_VERIFY(mRoad->box.commandCount() > before.indexOf("A30") + 1);
+        QCOMPARE(mRoad->box.commands().at(before.indexOf("A30") + 1), QByteArray("K"));
+        if (end != QLatin1String("quit")) {
+            QStringList logged = loggedMessages(window()).mid(logBefore.size());
+            if (end == QLatin1String("watchdog"))
+                QCOMPARE(logged.takeFirst(), LogTag::Serial + QStringLiteral("|Timeout - Korbo not responding"));
+            QVERIFY(!logged.isEmpty());
+            QCOMPARE(logged.first(), LogTag::SerialOut + QStringLiteral("|K"));
+        }
+        if (showsABox)
+            QCOMPARE(writtenWhenTheBoxOpened, QStringLiteral("K"));
+    }
+};
+
+QTEST_MAIN(TestRemoteSession)
+#include "test_remote_session.moc"
