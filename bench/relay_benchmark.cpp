@@ -4,11 +4,11 @@
 // write and every read with one monotonic clock), the program (relay_program: the real main window) and the
 // forwarder (relay_forwarder). The latency is from the service's write to the box's read.
 //
-// A pseudo-terminal hands the bytes written to it to its other end from a kernel worker, which the writer wakes on
-// its own processor and which then waits until the writer has no more to do: whatever the writer does after its
-// write would count as latency, though a serial driver has the bytes on their way when the write returns. So the
-// program and the forwarder both run at the lowest priority (nice 19): the worker takes over the moment the write
-// returns, and what either does after it does not count.
+// A pseudo-terminal hands the bytes written to it to its other end from a kernel worker, which often waits until
+// the writer has nothing more to do: what the writer does after its write can count as latency, though a serial
+// driver has the bytes on their way when the write returns. So the program and the forwarder both run at the
+// lowest priority (nice 19), which lets the worker take over sooner, and the program's window is not shown, so it
+// paints nothing after the write.
 //
 // Then a 1 MiB read and a flood of commands through the program: how long its window was blocked, and how much
 // memory it grew by.

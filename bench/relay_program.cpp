@@ -1,8 +1,8 @@
 // The program in the middle of the relay benchmark's road, in a process of its own: the real main window on the
-// test platform, its one port the fake box's pseudo-terminal, its service the fake service, the real clock, the
-// log off as the program starts, channel A limited (so every command is judged). Connects, prints "ready" (the
-// road then links a remote user, without whom no remote command reaches the box), and then follows the driver's
-// orders (DriverLines):
+// test platform (not shown), its one port the fake box's pseudo-terminal, its service the fake service, the real
+// clock, the log off as the program starts, channel A limited (so every command is judged). Connects, prints
+// "ready" (the road then links a remote user, without whom no remote command reaches the box), and then follows
+// the driver's orders (DriverLines):
 //   watch   starts watching the event loop with a 1 ms timer; answers "watching"
 //   stop    answers "watched <longest gap in ms> <memory grown since watch in KiB> <resident memory in KiB>"
 //
@@ -90,7 +90,8 @@ int main(int argc, char* argv[])
     window.enumeratePorts();
     window.limitA()->setChecked(true);
     window.maxA()->setText(QStringLiteral("100"));
-    window.show();
+    // Not shown: the window would paint serverinfo right after each command's write, and the pseudo-terminal
+    // would bill that paint to the box (see relay_benchmark), where a serial driver has the bytes on their way.
     window.connectButton()->click();
     if (!QTest::qWaitFor([&] { return window.serverconnected; }, 10000)) {
         std::fprintf(stderr, "relay_program: the program did not reach the service\n");

@@ -153,6 +153,9 @@ void waitForQuiet(const Road& road)
 void linkRemoteUser(Road& road)
 {
     const QByteArray key = "ABCDEFGHIJKLMNOPQ";
+    // The program's end may be up a moment before the service has taken the connection.
+    if (!QTest::qWaitFor([&] { return road.service.hasClient(); }, WaitMs))
+        exitWith("the program did not connect");
     road.clear();
     road.service.send(";203:" + key + "\r\n");
     if (!QTest::qWaitFor([&] { return road.service.lines().contains(";wait=" + key); }, WaitMs))
