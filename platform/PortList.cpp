@@ -53,7 +53,7 @@ QStringList SystemPortList::askTheSystem()
 namespace {
 
 #ifdef Q_OS_LINUX
-// A legacy 8250 slot is listed whether or not a UART sits in it; only one that holds a UART is a port.
+// Whether the kernel knows of a UART in the slot of that device.
 bool holdsUart(const QString& deviceName)
 {
     const int fd =
@@ -66,14 +66,25 @@ bool holdsUart(const QString& deviceName)
     return holds;
 }
 
+// The prefix followed by a number and nothing else.
+bool isNumbered(const QByteArray& name, const QByteArray& prefix)
+{
+    return name.startsWith(prefix) && name.size() > prefix.size() &&
+           std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The virtual consoles tty0 to tty63, the console itself and the pseudo-terminal master are never ports; there
 // are dozens of them, so they are passed over by name.
 bool isVirtualConsole(const QByteArray& name)
 {
-    if (name == "tty" || name == "console" || name == "ptmx")
-        return true;
-    return name.startsWith("tty") && name.size() > 3 &&
-           std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return name == "tty" || name == "console" || name == "ptmx" || isNumbered(name, "tty");
+}
+
+// The kernel lists every legacy UART slot (ttyS and a number) whether or not a UART sits in it. Its driver link
+// cannot tell it apart: serial8250 on older kernels, the serial-base layer's "port" since.
+bool isLegacyUartSlot(const QByteArray& name)
+{
+    return isNumbered(name, "ttyS");
 }
 
 bool exists(const QByteArray& path)
@@ -92,27 +103,31 @@ QByteArray driverOf(const QByteArray& device)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// The kernel's list of terminals read straight from sysfs. QSerialPortInfo goes through udev and reads every
-// property of every terminal (virtual consoles included), which takes milliseconds at each start; a serial
-// port is a terminal on a device, or one of the few kinds of serial line that the kernel makes up itself
-// (Bluetooth RFCOMM, USB gadget serial, the tty0tty null modem).
-QStringList linuxSerialPortNames()
+#endif
+
+} // namespace
+
+#ifdef Q_OS_LINUX
+// QSerialPortInfo goes through udev and reads every property of every terminal (virtual consoles included),
+// which takes milliseconds at each start; a serial port is a terminal on a device, or one of the few kinds of
+// serial line that the kernel makes up itself (Bluetooth RFCOMM, USB gadget serial, the tty0tty null modem).
+QStringList linuxSerialPortNames(const QByteArray& ttyClassFolder, const std::function<bool(const QString&)>& holdsUart)
 {
     QStringList names;
-    DIR* terminals = ::opendir("/sys/class/tty");
+    DIR* terminals = ::opendir(ttyClassFolder.constData());
     if (!terminals)
         return names;
     while (const dirent* entry = ::readdir(terminals)) {
         const QByteArray name(entry->d_name);
         if (name.startsWith('.') || isVirtualConsole(name))
             continue;
-        const QByteArray device = "/sys/class/tty/" + name + "/device";
+        const QByteArray device = ttyClassFolder + '/' + name + "/device";
         if (!exists(device)) {
             if (name.startsWith("rfcomm") || name.startsWith("ttyGS") || name.startsWith("tnt"))
                 names << QString::fromLocal8Bit(name);
             continue;
         }
-        if (driverOf(device) == "serial8250" && !holdsUart(QString::fromLocal8Bit(name)))
+        if ((isLegacyUartSlot(name) || driverOf(device) == "serial8250") && !holdsUart(QString::fromLocal8Bit(name)))
             continue;
         names << QString::fromLocal8Bit(name);
     }
@@ -121,13 +136,11 @@ QStringList linuxSerialPortNames()
 }
 #endif
 
-} // namespace
-
 QStringList systemSerialPortNames()
 {
     QStringList names;
 #ifdef Q_OS_LINUX
-    names = linuxSerialPortNames();
+    names = linuxSerialPortNames("/sys/class/tty", holdsUart);
 #else
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names << info.portName();

@@ -45,6 +45,7 @@ bool QtSerialPort::Open()
     mPort.clearError();
     mOpening = false;
     mOpen = opened;
+    mFailedSinceOpen = false;
     return opened;
 }
 
@@ -104,11 +105,17 @@ int QtSerialPort::LastErrorCode() const
     return mLastError;
 }
 
+bool QtSerialPort::isWorking() const
+{
+    return mOpen && mPort.isOpen() && !mFailedSinceOpen;
+}
+
 void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || mOpening)
         return;
     mLastError = error;
+    mFailedSinceOpen = true;
     mPort.clearError();
     // A line that has gone (a pulled cable, a hung-up terminal) stays readable or writable for ever, and
     // QSerialPort reports the failure again at every turn of the event loop. Let the device go: the port stays

@@ -21,6 +21,7 @@ public:
     void WaitForBytesWritten(int msecs) override;
     QByteArray ReadAll() override;
     int LastErrorCode() const override;
+    bool isWorking() const override;
 
 private:
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -31,4 +32,5 @@ private:
     bool mOpening = false;
     // Open as far as the application knows; the device itself is let go after a failure of the line.
     bool mOpen = false;
+    bool mFailedSinceOpen = false;
 };

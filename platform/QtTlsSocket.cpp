@@ -75,6 +75,11 @@ void QtTlsSocket::Close()
     if (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState)
         return;
     mClosing = true;
+    // A connection still being made has nothing of ours to deliver; dropped at once, it raises no event later.
+    if (!mSocket->isEncrypted()) {
+        mSocket->abort();
+        return;
+    }
     mSocket->disconnectFromHost();
 }
 

@@ -35,6 +35,10 @@ public:
     // The code of the last error; only ever shown to the user.
     virtual int LastErrorCode() const = 0;
 
+    // True while the port is open, still holds its device and has raised no Error since it opened: a link worth
+    // keeping. A port that cannot tell a failed line from a working one counts every open line as working.
+    virtual bool isWorking() const { return isOpen(); }
+
 signals:
     void DataAvailable();
     // A failure while the port is open (the port vanished, a read or write failed); the port stays open.

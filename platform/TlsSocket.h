@@ -23,7 +23,8 @@ public:
     virtual void Write(const QByteArray& bytes) = 0;
     virtual void Flush() = 0;
     virtual QByteArray ReadAll() = 0;
-    // Sends what is still queued, then ends the connection. Harmless on a closed socket.
+    // Sends what is still queued, then ends the connection. A connection still being made is given up: neither
+    // Connected nor Error follows. Harmless on a closed socket.
     virtual void Close() = 0;
     virtual int LastErrorCode() const = 0;
 

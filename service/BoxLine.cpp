@@ -73,8 +73,7 @@ void BoxLine::Channel::statusRead(qint64 level, double now)
 
 void BoxLine::opened()
 {
-    mA = Channel(u'A');
-    mB = Channel(u'B');
+    *this = BoxLine();
 }
 
 void BoxLine::written(QStringView text, double now)

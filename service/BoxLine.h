@@ -20,7 +20,8 @@ public:
     // A status line may have been composed after the "A+" written this long before it arrived.
     static constexpr double RaiseWindowSeconds = 2.0;
 
-    // The link to the box was opened: nothing is known until its first status line or a level written.
+    // The link to the box was opened: nothing is queued, and nothing known until its first status line or a level
+    // written.
     void opened();
     // Text handed to the port, without the CR that follows it; each CR inside ends a command of its own.
     void written(QStringView text, double now);

@@ -31,9 +31,13 @@ void VornikBridge::endRemoteControl()
 void VornikBridge::openLink()
 {
     const QString name = portselector()->currentText();
-    // A link still open (after the service was lost) stays open: reopening it would drop what the box sends.
-    bool opened = vornikserial()->isOpen();
+    // A working link (the service was lost, not the box) stays open: reopening it would drop what the box sends.
+    // One whose device went away or failed is opened afresh by name, so that a box plugged back in is heard; the
+    // piece of a line that the old device left is no part of the new one's answer.
+    bool opened = vornikserial()->isWorking();
     if (!opened) {
+        vornikserial()->Close();
+        vornikResults.clear();
         vornikserial()->setPortName(name);
         opened = vornikserial()->Open();
         if (opened)
@@ -65,6 +69,9 @@ void VornikBridge::resetState()
         serverconnected = false;
         linked = false;
         writeLog(LogTag::Status, QStringLiteral("Server connection closed"));
+    } else {
+        // A connection still being made is given up: it would come up for a window with no link to the box.
+        vornikconnect()->Close();
     }
     closeLinkToBox();
     vornikResults.clear();

@@ -1,10 +1,14 @@
 #include "ui/VornikBridge.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +16,30 @@ namespace {
 QString shareLink(const QString& host, const QString& key)
 {
     return QStringLiteral("https://") + host + QStringLiteral("/connect/?") + key;
+}
+
+// Qt puts a tooltip below the pointer's picture, an offset that depends on the platform's cursor; the note
+// belongs `distance` pixels below the pointer itself, so the shown tip is moved there. Near the screen's foot it
+// goes as far above the pointer instead, and near a side it is pushed back onto the screen.
+void showTooltipBelow(const QPoint& pointer, int distance, const QString& text)
+{
+    QToolTip::showText(pointer + QPoint(0, distance), text);
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen->geometry();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* tip : windows) {
+        if (tip->objectName() != QLatin1String("qtooltip_label") || !tip->isVisible())
+            continue;
+        QRect place(pointer + QPoint(0, distance), tip->frameGeometry().size());
+        if (place.bottom() > room.bottom())
+            place.moveBottom(pointer.y() - distance);
+        place.moveRight(std::min(place.right(), room.right()));
+        place.moveLeft(std::max(place.left(), room.left()));
+        place.moveTop(std::max(place.top(), room.top()));
+        tip->move(place.topLeft());
+    }
 }
 
 } // namespace
@@ -22,7 +50,7 @@ bool VornikBridge::connectionKey_MouseDown(int, int)
     if (key.isEmpty())
         return true;
     QGuiApplication::clipboard()->setText(shareLink(mPlatform.service.host, key));
-    QToolTip::showText(QCursor::pos() + QPoint(0, 20), QStringLiteral("Key copied to the clipboad"));
+    showTooltipBelow(QCursor::pos(), 20, QStringLiteral("Key copied to the clipboad"));
     return true;
 }
 

@@ -69,6 +69,7 @@ void VornikBridge::endRemoteSession()
     if (!linked)
         return;
     sendOutputsOff();
+    linked = false;
 }
 
 // The port is closed only once what was written to it (an outputs-off command above all) has left, or the wait

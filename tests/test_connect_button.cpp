@@ -1,6 +1,7 @@
 #include "app/LogTags.h"
 #include "fixtures/ServiceRoad.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtTlsSocket.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +23,38 @@ public:
 
 private:
     std::shared_ptr<int> mOpens;
+};
+
+// What a port or socket of the window found when it was destroyed.
+struct Farewell
+{
+    bool heard = false; // some handler still listened to its events
+    bool open = false;
+};
+
+// A real port or socket that notes, as it is destroyed, whether it is still open and whether anyone still listens.
+template <class Member> class Watched : public Member
+{
+public:
+    template <class... Args>
+    explicit Watched(std::shared_ptr<Farewell> farewell, Args&&... args)
+        : Member(std::forward<Args>(args)...), mFarewell(std::move(farewell))
+    {
+    }
+    ~Watched() override
+    {
+        // The events are the signals of the interface that the member implements.
+        const QMetaObject& events = *Member::staticMetaObject.superClass();
+        for (int i = events.methodOffset(); i < events.methodCount(); ++i) {
+            if (events.method(i).methodType() == QMetaMethod::Signal && this->isSignalConnected(events.method(i)))
+                mFarewell->heard = true;
+        }
+        if constexpr (std::is_base_of_v<SerialPort, Member>)
+            mFarewell->open = this->isOpen();
+    }
+
+private:
+    std::shared_ptr<Farewell> mFarewell;
 };
 
 const QString WelcomeText = QStringLiteral(
@@ -188,6 +221,42 @@ private slots:
         QVERIFY(!mWindow->ping()->running());
     }
 
+    // The watchdog's Cancel comes just after the box's first answer has started the service connection.
+    void aResetWhileTheConnectionIsBeingMadeGivesItUp()
+    {
+        bool reset = false;
+        bool attemptStarted = false;
+        connect(mWindow->vornikserial(), &SerialPort::DataAvailable, this, [&] {
+            if (mWindow->itsAlive && !reset) {
+                attemptStarted = mRoad->logged(LogTag::Status).last().startsWith("Opening connection to ");
+                reset = true;
+                mWindow->resetState();
+            }
+        });
+        mWindow->connectButton()->click();
+        QTRY_VERIFY(reset);
+        QVERIFY(attemptStarted);
+
+        // A second client, started later, comes up and is heard: the window's attempt would have been by then.
+        QtTlsSocket later(FakeService::clientConfiguration());
+        later.setAddress(FakeService::hostName());
+        later.setPort(mRoad->service.port());
+        QSignalSpy laterConnected(&later, &TlsSocket::Connected);
+        later.Connect();
+        QTRY_COMPARE(laterConnected.count(), 1);
+        later.Write(";later\r");
+        later.Flush();
+        QTRY_COMPARE(serviceLines(), QStringList({";later"}));
+
+        QCOMPARE(mRoad->service.connectionCount(), 1);
+        QVERIFY(!mWindow->serverconnected);
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(mRoad->dot(), QStringLiteral("red"));
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
+        QVERIFY(mRoad->logged(LogTag::ServerOut).isEmpty());
+        QVERIFY(mRoad->logged(LogTag::Error).isEmpty());
+    }
+
     // After the service is lost the link stays open; Connect keeps it open and goes on from there.
     void connectOnAnOpenLinkKeepsItOpen()
     {
@@ -205,6 +274,76 @@ private slots:
         QTRY_COMPARE(mRoad->service.connectionCount(), 2);
         QTRY_VERIFY(mWindow->serverconnected);
         QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + mRoad->box.portName()), 2);
+    }
+
+    void connectReopensALinkWhoseBoxWentAway_data()
+    {
+        QTest::addColumn<bool>("serviceReportsError");
+        QTest::newRow("the service then reports 500") << true;
+        QTest::newRow("the service connection is then lost") << false;
+    }
+    // The adapter is pulled while connected and plugged back in under the same name: Connect opens it again.
+    void connectReopensALinkWhoseBoxWentAway()
+    {
+        QFETCH(bool, serviceReportsError);
+        // The port's name is a link to the box's terminal, so that a new box can take the same name.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = folder.filePath(QFileInfo(folder.path()).fileName());
+        QVERIFY(QFile::link(mRoad->box.portName(), name));
+        mRoad->fixture.test.ports->names = {name};
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+
+        // The box goes in the middle of a line.
+        mRoad->box.send("500:20");
+        QTRY_COMPARE(mWindow->vornikResults, QByteArray("500:20"));
+        mRoad->box.vanish();
+        QTRY_COMPARE(mRoad->logged(LogTag::Serial).size(), 1);
+        if (serviceReportsError) {
+            QVERIFY(mRoad->sendStatus(";500\r\n"));
+        } else {
+            mRoad->service.dropClient();
+            QTRY_VERIFY(!mWindow->serverconnected);
+        }
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
+
+        FakeBox pluggedBack;
+        QVERIFY(pluggedBack.isValid());
+        pluggedBack.setStatusLine(ServiceRoad::StatusLine);
+        QVERIFY(QFile::remove(name));
+        QVERIFY(QFile::link(pluggedBack.portName(), name));
+        mWindow->connectButton()->click();
+
+        QTRY_COMPARE(pluggedBack.commands(), QList<QByteArray>({"S"}));
+        QVERIFY(mWindow->vornikserial()->isWorking());
+        QTRY_COMPARE(mRoad->service.connectionCount(), 2);
+        QTRY_VERIFY(mWindow->serverconnected);
+        QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + name), 2);
+    }
+
+    // The ports and the socket outlive the window's own members; by then they are closed and heard by no one.
+    void aWindowTakenDownWhileConnectedLeavesNothingListening()
+    {
+        auto farewells = std::make_shared<QList<std::shared_ptr<Farewell>>>();
+        Platform& platform = mRoad->fixture.test.platform;
+        platform.newSerialPort = [farewells] {
+            farewells->append(std::make_shared<Farewell>());
+            return std::make_unique<Watched<QtSerialPort>>(farewells->last());
+        };
+        platform.newTlsSocket = [farewells](const std::optional<QSslConfiguration>& configuration) {
+            farewells->append(std::make_shared<Farewell>());
+            return std::make_unique<Watched<QtTlsSocket>>(farewells->last(), configuration);
+        };
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+        QCOMPARE(farewells->size(), 3);
+
+        mRoad->fixture.window.reset();
+        for (const std::shared_ptr<Farewell>& farewell : *farewells) {
+            QVERIFY(!farewell->heard);
+            QVERIFY(!farewell->open);
+        }
     }
 
     // Connect, the box, the service, a remote user, a remote command, forwarded status lines, and back.

@@ -1,8 +1,10 @@
 #include "fixtures/WindowFixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QToolTip>
 #include <QtTest>
 
@@ -18,6 +20,21 @@ private:
     VornikBridge* mWindow = nullptr;
 
     QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+    static QWidget* shownTooltip()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
+    void pressOnTheKeyWithThePointerAt(const QPoint& pointer)
+    {
+        QCursor::setPos(pointer);
+        QCOMPARE(QCursor::pos(), pointer);
+        QTest::mousePress(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
 
 private slots:
     void init()
@@ -44,6 +61,55 @@ private slots:
         mWindow->connectionKey()->setText(QStringLiteral("K3Y"));
         QTest::mousePress(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(clipboard(), QStringLiteral("https://connect.vornik.test/connect/?K3Y"));
+    }
+
+    void theTooltipShowsTwentyPixelsBelowThePointer_data()
+    {
+        QTest::addColumn<QPoint>("first");
+        QTest::addColumn<QPoint>("second");
+        QTest::newRow("one place") << QPoint(100, 100) << QPoint(100, 100);
+        QTest::newRow("a second press elsewhere moves it along") << QPoint(100, 100) << QPoint(250, 180);
+    }
+
+    void theTooltipShowsTwentyPixelsBelowThePointer()
+    {
+        QFETCH(QPoint, first);
+        QFETCH(QPoint, second);
+        mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
+        pressOnTheKeyWithThePointerAt(first);
+        QWidget* tip = shownTooltip();
+        QVERIFY(tip);
+        QCOMPARE(tip->frameGeometry().topLeft(), first + QPoint(0, 20));
+        pressOnTheKeyWithThePointerAt(second);
+        tip = shownTooltip();
+        QVERIFY(tip);
+        QCOMPARE(tip->frameGeometry().topLeft(), second + QPoint(0, 20));
+    }
+
+    void nearTheScreensEdgesTheTooltipStaysOnTheScreen_data()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("at the foot it goes 20 pixels above the pointer")
+            << screen.bottomLeft() + QPoint(5, -5) << false;
+        QTest::newRow("at the right edge it stays 20 pixels below") << screen.topRight() + QPoint(-5, 100) << true;
+        QTest::newRow("in the bottom right corner") << screen.bottomRight() - QPoint(5, 5) << false;
+    }
+
+    void nearTheScreensEdgesTheTooltipStaysOnTheScreen()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(bool, below);
+        mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
+        pressOnTheKeyWithThePointerAt(pointer);
+        QWidget* tip = shownTooltip();
+        QVERIFY(tip);
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(tip->frameGeometry()));
+        if (below)
+            QCOMPARE(tip->frameGeometry().top(), pointer.y() + 20);
+        else
+            QCOMPARE(tip->frameGeometry().bottom(), pointer.y() - 20);
     }
 
     void copyKeyCopiesWithoutATooltip()

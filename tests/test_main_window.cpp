@@ -10,6 +10,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -28,20 +30,34 @@ private:
         }
         return -1;
     }
-    // The controls the Tab key visits, starting at the first.
-    QStringList focusOrder(QWidget* first, int steps) const
+    // The name of the control that holds the focus, with its index for a monitor option.
+    static QString focusName()
     {
-        QStringList names;
-        QWidget* widget = first;
-        for (int i = 0; i < steps; ++i) {
-            names << widget->objectName();
-            do {
-                widget = widget->nextInFocusChain();
-            } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible() || !widget->isEnabled() ||
-                     widget->objectName().isEmpty());
+        const QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            return QStringLiteral("nothing");
+        const QVariant index = focused->property("index");
+        return index.isValid() ? QStringLiteral("%1(%2)").arg(focused->objectName()).arg(index.toInt())
+                               : focused->objectName();
+    }
+    // The controls the focus visits as the user presses Tab (Shift+Tab with the Shift modifier) from the first.
+    static QStringList tabbedOrder(QWidget* first, int presses, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        first->setFocus(Qt::OtherFocusReason);
+        QStringList names{focusName()};
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            names << focusName();
         }
         return names;
     }
+    static QStringList reversed(QStringList names)
+    {
+        std::reverse(names.begin(), names.end());
+        return names;
+    }
+    // The pixels of the Connect button as drawn.
+    QImage connectButtonImage() const { return mWindow->connectButton()->grab().toImage(); }
 
     template <typename Control> void expectAccessor(Control* reached, const char* name) const
     {
@@ -92,15 +108,15 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << page << geometry
                                 << QString::fromLatin1(text);
         };
-        row("connectButton", "QPushButton", 0, {264, 67, 157, 50}, "Connect");
+        row("connectButton", "IconCaptionButton", 0, {264, 67, 157, 50}, "Connect");
         row("portselector", "QComboBox", 0, {29, 75, 98, 22}, "");
-        row("serverinfo", "QLabel", 0, {9, 225, 292, 20}, "Not connected");
+        row("serverinfo", "FittedLabel", 0, {9, 225, 292, 20}, "Not connected");
         // The window opens as it is built: the welcome text and the stored maximums are the opening's.
-        row("infoLabel", "QLabel", 0, {29, 9, 401, 54},
+        row("infoLabel", "FittedLabel", 0, {29, 9, 401, 54},
             "Welcome to Vornik Connect. Select the serial port your Korbo is connected to, or press Ctrl + F to find "
             "it, then click Connect to link your Korbo to the server. ");
         row("savePrefs", "QPushButton", 1, {350, 208, 80, 22}, "Save");
-        row("prefsIntro", "QLabel", 1, {20, 11, 410, 37},
+        row("prefsIntro", "FittedLabel", 1, {20, 11, 410, 37},
             "You can use the options on this screen to limit what a remote user can do with your Korbo. Select your "
             "options, then click Save.");
         row("blockPower", "QCheckBox", 1, {20, 87, 198, 20}, "Prevent power level change");
@@ -109,14 +125,14 @@ private slots:
         row("maxA", "QLineEdit", 1, {251, 118, 41, 22}, "100");
         row("limitB", "QCheckBox", 1, {20, 151, 219, 20}, "Set maximum level for channel B");
         row("maxB", "QLineEdit", 1, {251, 150, 41, 22}, "100");
-        row("prefsNotes", "QLabel", 1, {20, 39, 410, 20},
+        row("prefsNotes", "FittedLabel", 1, {20, 39, 410, 20},
             "To set a maximum level, your Korbo must have firmware 2.107 or later");
         row("GroupBox1", "QGroupBox", 1, {20, 180, 298, 51}, "Monitor Korbo controls");
         row("batteryIcon", "QLabel", 0, {326, 228, 35, 20}, "");
-        row("version", "QLabel", 0, {368, 224, 59, 20}, "");
+        row("version", "FittedLabel", 0, {368, 224, 59, 20}, "");
         row("exitPrefs", "QPushButton", 1, {350, 174, 80, 22}, "Cancel");
         row("stopButton", "QPushButton", 0, {178, 179, 95, 32}, "OFF");
-        row("connectionKey", "QLabel", 0, {29, 127, 392, 40}, "");
+        row("connectionKey", "FittedLabel", 0, {29, 127, 392, 40}, "");
         row("Line1", "QFrame", 0, {-2, 222, 458, 1}, "");
         row("slaveTimeout", "QCheckBox", 1, {20, 56, 232, 20}, "Switch off after timeout (minutes)");
         row("timeoutMinutes", "QLineEdit", 1, {251, 55, 41, 22}, "");
@@ -256,18 +272,62 @@ private slots:
     void tabOrderFollowsTheDeclaredIndexes()
     {
         mWindow->show();
+        QApplication::setActiveWindow(mWindow);
+        QVERIFY(QTest::qWaitForWindowActive(mWindow));
         mWindow->bridgeUI()->setCurrentIndex(1);
-        QCOMPARE(
-            focusOrder(mWindow->savePrefs(), 14),
-            QStringList({"savePrefs", "blockPower", "blockProgram", "limitA", "maxA", "limitB", "maxB", "monitor10",
-                         "monitor10", "monitor10", "exitPrefs", "slaveTimeout", "timeoutMinutes", "savePrefs"}));
+        // The monitor options are one stop, at the one selected ("every 5 secs" as the window opens).
+        const QStringList preferencesOrder = {"savePrefs", "blockPower",   "blockProgram",   "limitA",
+                                              "maxA",      "limitB",       "maxB",           "monitor10(1)",
+                                              "exitPrefs", "slaveTimeout", "timeoutMinutes", "savePrefs"};
+        QCOMPARE(tabbedOrder(mWindow->savePrefs(), 11), preferencesOrder);
+        QCOMPARE(tabbedOrder(mWindow->savePrefs(), 11, Qt::ShiftModifier), reversed(preferencesOrder));
+
         mWindow->bridgeUI()->setCurrentIndex(0);
-        QCOMPARE(focusOrder(mWindow->connectButton(), 3),
+        QCOMPARE(tabbedOrder(mWindow->connectButton(), 2),
                  QStringList({"connectButton", "portselector", "connectButton"}));
         mWindow->stopButton()->setEnabled(true);
         mWindow->stopButton()->setVisible(true);
-        QCOMPARE(focusOrder(mWindow->connectButton(), 4),
+        QCOMPARE(tabbedOrder(mWindow->connectButton(), 3),
                  QStringList({"connectButton", "portselector", "stopButton", "connectButton"}));
+        QCOMPARE(tabbedOrder(mWindow->connectButton(), 3, Qt::ShiftModifier),
+                 QStringList({"connectButton", "stopButton", "portselector", "connectButton"}));
+    }
+
+    void theDotAndTheCaptionStandApartByTheOffsets_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Connect") << "Connect";
+        QTest::newRow("Disconnect, the longer caption") << "Disconnect";
+    }
+
+    // The 40 x 40 picture stands 25 pixels in from the button's left edge, and the caption begins 25 pixels after
+    // it: the dot, which touches the picture's right edge, and the caption's first letter are 25 pixels apart.
+    void theDotAndTheCaptionStandApartByTheOffsets()
+    {
+        QFETCH(QString, caption);
+        mWindow->connectButton()->setText(caption);
+        mWindow->setButtonIcon(QStringLiteral("green"));
+        const QImage image = connectButtonImage();
+
+        int dotLeft = image.width(), dotRight = -1, inkLeft = image.width(), inkRight = -1;
+        // Inside the button's frame.
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 3; x < image.width() - 3; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.green() - pixel.red() > 60) {
+                    dotLeft = std::min(dotLeft, x);
+                    dotRight = std::max(dotRight, x);
+                } else if (qGray(pixel.rgb()) < 100) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+            }
+        }
+        QCOMPARE(dotLeft, 25 + 14);
+        QCOMPARE(dotRight, 25 + 40 - 1);
+        const int gap = inkLeft - dotRight - 1;
+        QVERIFY2(gap >= 25 && gap <= 27, qPrintable(QStringLiteral("%1 pixels apart").arg(gap)));
+        QVERIFY2(inkRight < image.width() - 3, "the caption runs into the frame");
     }
 
     void setButtonIconDrawsTheStatusDot_data()

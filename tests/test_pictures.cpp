@@ -1,7 +1,9 @@
+#include "fixtures/WindowFixture.h"
 #include "ui/Pictures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,11 @@ QString shipped(const QString& fileName)
     return QDir(QStringLiteral(VORNIK_ASSETS_DIR)).filePath(fileName);
 }
 
+QImage imageOf(const QPixmap& pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 class TestPictures : public QObject
@@ -37,6 +44,7 @@ private slots:
     void failedLoadIsTriedAgain_data();
     void failedLoadIsTriedAgain();
     void loadedPictureIsNotReadAgain();
+    void batteryDisplayShowsAPictureOnceItIsPutBack();
 
 private:
     void addFileNames();
@@ -108,6 +116,32 @@ void TestPictures::loadedPictureIsNotReadAgain()
 
     QVERIFY(!again.isNull());
     QCOMPARE(again.cacheKey(), first.cacheKey());
+}
+
+void TestPictures::batteryDisplayShowsAPictureOnceItIsPutBack()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const auto& [fileName, accessor] : AccessorByFile) {
+        if (fileName != "battery50.png")
+            QVERIFY(QFile::copy(shipped(fileName), folder.filePath(fileName)));
+    }
+    WindowFixture fixture;
+    fixture.test.platform.picturesFolder = folder.path();
+    VornikBridge& window = fixture.rebuild();
+    window.itsAlive = true; // the box has answered before: no service connection is started here
+
+    window.parseRudiData(QStringLiteral("700:20:30:0:0:0:0:0:2.107"));
+    QCOMPARE(imageOf(window.batteryIcon()->pixmap()), imageOf(QPixmap(shipped("batteryfull.png"))));
+    window.parseRudiData(QStringLiteral("500:20:30:0:0:0:0:0:2.107"));
+    QVERIFY(window.batteryIcon()->pixmap().isNull());
+    window.parseRudiData(QStringLiteral("500:20:30:0:0:0:0:0:2.107"));
+    QVERIFY(window.batteryIcon()->pixmap().isNull());
+
+    QVERIFY(QFile::copy(shipped("battery50.png"), folder.filePath("battery50.png")));
+    window.parseRudiData(QStringLiteral("500:20:30:0:0:0:0:0:2.107"));
+    QCOMPARE(imageOf(window.batteryIcon()->pixmap()), imageOf(QPixmap(shipped("battery50.png"))));
+    QVERIFY(fixture.test.messageBoxes->shown.isEmpty());
 }
 
 QTEST_MAIN(TestPictures)

@@ -26,6 +26,57 @@ private slots:
         QCOMPARE(ports.name(ports.count()), QString());
     }
 
+    // One terminal in a folder laid out as /sys/class/tty is: its device's driver (none: no device at all), and
+    // whether a UART sits in its slot.
+    void onlyTerminalsThatAreSerialPortsAreListed_data()
+    {
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("holdsUart");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("a legacy slot with a UART, serial-base layer") << "ttyS0"
+                                                                      << "port" << true << true;
+        QTest::newRow("an empty legacy slot, serial-base layer") << "ttyS1"
+                                                                 << "port" << false << false;
+        QTest::newRow("an empty legacy slot, older kernels") << "ttyS2"
+                                                             << "serial8250" << false << false;
+        QTest::newRow("a legacy slot with a UART, older kernels") << "ttyS3"
+                                                                  << "serial8250" << true << true;
+        QTest::newRow("a USB adapter") << "ttyUSB0"
+                                       << "ftdi_sio" << false << true;
+        QTest::newRow("a USB modem line") << "ttyACM0"
+                                          << "cdc_acm" << false << true;
+        QTest::newRow("a Bluetooth line, no device") << "rfcomm0"
+                                                     << "" << false << true;
+        QTest::newRow("a terminal without a device") << "ttyprintk"
+                                                     << "" << false << false;
+        QTest::newRow("a virtual console") << "tty7"
+                                           << "" << false << false;
+    }
+
+    void onlyTerminalsThatAreSerialPortsAreListed()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(QString, terminal);
+        QFETCH(QString, driver);
+        QFETCH(bool, holdsUart);
+        QFETCH(bool, listed);
+        QTemporaryDir ttyClass;
+        QVERIFY(ttyClass.isValid());
+        const QString device = ttyClass.filePath(terminal + "/device");
+        QVERIFY(QDir().mkpath(driver.isEmpty() ? ttyClass.filePath(terminal) : device));
+        if (!driver.isEmpty())
+            QVERIFY(QFile::link("/sys/bus/some-bus/drivers/" + driver, device + "/driver"));
+
+        const QStringList names = linuxSerialPortNames(
+            QFile::encodeName(ttyClass.path()), [&](const QString& name) { return name == terminal && holdsUart; });
+
+        QCOMPARE(names, listed ? QStringList{terminal} : QStringList{});
+#else
+        QSKIP("the terminals are read from sysfs on Linux only");
+#endif
+    }
+
     void portNamesSortWithTheirNumbersAsNumbers_data()
     {
         QTest::addColumn<QStringList>("names");

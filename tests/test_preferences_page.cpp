@@ -86,6 +86,11 @@ private:
         mWindow->timeoutMinutes()->setText("edited minutes");
         QTest::mouseClick(mWindow->monitor10((shownMonitorOption() + 1) % 3), Qt::LeftButton);
     }
+    // Presses a key where the focus is, as the user would.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
     QAction* copyKey() const { return mWindow->mainMenuBar()->item("EditCopy"); }
 
 private slots:
@@ -374,6 +379,68 @@ private slots:
         QTest::keyClick(mWindow->portselector(), Qt::Key_Return);
         QCOMPARE(mWindow->bridgeUI()->currentIndex(), 0);
         QCOMPARE(mFixture->data.read(), QByteArray());
+    }
+
+    void tabEntersTheMonitorOptionsAtTheSelectedOne_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("arrow");
+        QTest::addColumn<int>("moved");
+        QTest::newRow("Off selected, Right goes to every 5 secs") << 0 << int(Qt::Key_Right) << 1;
+        QTest::newRow("every 5 secs selected, Right goes to every 10 secs") << 1 << int(Qt::Key_Right) << 2;
+        QTest::newRow("every 5 secs selected, Left goes to Off") << 1 << int(Qt::Key_Left) << 0;
+        QTest::newRow("every 10 secs selected, Left goes to every 5 secs") << 2 << int(Qt::Key_Left) << 1;
+        QTest::newRow("Down goes on like Right") << 0 << int(Qt::Key_Down) << 1;
+        QTest::newRow("Up goes back like Left") << 2 << int(Qt::Key_Up) << 1;
+    }
+
+    void tabEntersTheMonitorOptionsAtTheSelectedOne()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, arrow);
+        QFETCH(int, moved);
+        openWith(QStringLiteral(R"({"monitor": %1})").arg(stored).toUtf8());
+        showPreferencesPage();
+        mWindow->maxB()->setFocus();
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), mWindow->monitor10(stored));
+
+        // An arrow key moves the focus and the selection together, as a click would.
+        press(Qt::Key(arrow));
+        QCOMPARE(QApplication::focusWidget(), mWindow->monitor10(moved));
+        QVERIFY(mWindow->monitor10(moved)->isChecked());
+        QCOMPARE(mWindow->prefmonitor, moved);
+
+        // The options are one stop, entered from either side at the selected one.
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), mWindow->exitPrefs());
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), mWindow->monitor10(moved));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), mWindow->maxB());
+
+        // Cancel selects the stored option again, and Tab follows it.
+        QTest::mouseClick(mWindow->exitPrefs(), Qt::LeftButton);
+        QVERIFY(mWindow->_EditPrefs_Action());
+        mWindow->maxB()->setFocus();
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), mWindow->monitor10(stored));
+    }
+
+    // A press on an option that the pointer leaves before the release gives it the focus but does not choose it.
+    void theTabStopStaysWithTheSelectedOptionAfterAPressNotChosen()
+    {
+        openWith(R"({"monitor": 2})");
+        showPreferencesPage();
+        QTest::mousePress(mWindow->monitor10(0), Qt::LeftButton);
+        QTest::mouseRelease(mWindow->monitor10(0), Qt::LeftButton, {}, QPoint(-40, -40));
+        QCOMPARE(QApplication::focusWidget(), mWindow->monitor10(0));
+        QVERIFY(mWindow->monitor10(2)->isChecked());
+
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), mWindow->exitPrefs());
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), mWindow->monitor10(2));
     }
 
     void ctrlCInATextFieldCopiesItsSelection()

@@ -165,10 +165,13 @@ void TestSerialPort::openOfMissingPortFailsQuietly()
 void TestSerialPort::closeTwiceIsHarmless()
 {
     QSignalSpy error(mPort.get(), &SerialPort::Error);
+    QVERIFY(!mPort->isWorking());
     QVERIFY(mPort->Open());
+    QVERIFY(mPort->isWorking());
 
     mPort->Close();
     QVERIFY(!mPort->isOpen());
+    QVERIFY(!mPort->isWorking());
     mPort->Close();
     QVERIFY(!mPort->isOpen());
     letEventsRun(3);
@@ -237,8 +240,9 @@ void TestSerialPort::vanishedPortRaisesErrorWithoutStorm()
     // depending on what errno it finds lying about).
     QVERIFY2(mPort->LastErrorCode() == QSerialPort::ReadError || mPort->LastErrorCode() == QSerialPort::ResourceError,
              qPrintable(QString::number(mPort->LastErrorCode())));
-    // The port stays open; what the application does about it is its own affair.
+    // The port stays open; what the application does about it is its own affair. It no longer works, though.
     QVERIFY(mPort->isOpen());
+    QVERIFY(!mPort->isWorking());
 
     // The hung-up line stays readable for ever; that must not become an endless stream of events.
     letEventsRun(20);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 
 // The service connection as the window drives it: a fake box on a pseudo-terminal, a fake service over TLS.
@@ -239,22 +240,49 @@ private slots:
         QCOMPARE(mRoad->dot(), QStringLiteral("amber"));
     }
 
-    void aCertificateThatFailsIsANetworkError_data()
+    void aConnectionThatCannotBeMadeIsANetworkError_data()
     {
         QTest::addColumn<FakeService::Certificate>("certificate");
-        QTest::newRow("not signed by a trusted authority") << FakeService::Certificate::Untrusted;
-        QTest::newRow("made out for another host") << FakeService::Certificate::WrongName;
+        QTest::addColumn<QString>("host"); // empty: the service's own
+        QTest::addColumn<bool>("nothingListens");
+        QTest::addColumn<QAbstractSocket::SocketError>("error");
+        QTest::newRow("not signed by a trusted authority")
+            << FakeService::Certificate::Untrusted << QString() << false << QAbstractSocket::SslHandshakeFailedError;
+        QTest::newRow("made out for another host")
+            << FakeService::Certificate::WrongName << QString() << false << QAbstractSocket::SslHandshakeFailedError;
+        QTest::newRow("nothing listens on the service's port")
+            << FakeService::Certificate::Trusted << QString() << true << QAbstractSocket::ConnectionRefusedError;
+        QTest::newRow("the service's host is not known")
+            << FakeService::Certificate::Trusted << QStringLiteral("vornik-service.invalid") << false
+            << QAbstractSocket::HostNotFoundError;
     }
-    void aCertificateThatFailsIsANetworkError()
+    void aConnectionThatCannotBeMadeIsANetworkError()
     {
         QFETCH(FakeService::Certificate, certificate);
+        QFETCH(QString, host);
+        QFETCH(bool, nothingListens);
+        QFETCH(QAbstractSocket::SocketError, error);
         makeRoad(certificate);
+        ServiceEndpoint& endpoint = mRoad->fixture.test.platform.service;
+        if (!host.isEmpty())
+            endpoint.host = host;
+        if (nothingListens) {
+            QTcpServer free; // a port that was free a moment ago
+            QVERIFY(free.listen(QHostAddress::LocalHost, 0));
+            endpoint.port = free.serverPort();
+        }
+        mWindow = &mRoad->rebuild();
+
         QVERIFY(mRoad->pressConnect());
-        QTRY_COMPARE(mRoad->logged(LogTag::Error).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mRoad->logged(LogTag::Error),
+                                  QStringList({QStringLiteral("Network error %1").arg(error)}), 30000);
         QVERIFY(!mWindow->serverconnected);
+        QCOMPARE(mRoad->service.connectionCount(), 0);
         QCOMPARE(mWindow->serverinfo()->text(), mRoad->logged(LogTag::Error).first());
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
         QCOMPARE(mRoad->dot(), QStringLiteral("red"));
         QVERIFY(mWindow->ping()->running());
+        QVERIFY(mBoxes->shown.isEmpty());
     }
 };
 

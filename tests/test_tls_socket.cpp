@@ -21,6 +21,7 @@ private slots:
     void refusedCertificateIsAnError();
     void nothingListeningIsAnError();
     void closeDeliversWhatWasWrittenFirst();
+    void closeWhileConnectingGivesTheAttemptUp();
     void serverClosingIsAnError_data();
     void serverClosingIsAnError();
     void callsOnSocketThatIsNotUpAreHarmless();
@@ -180,6 +181,33 @@ void TestTlsSocket::closeDeliversWhatWasWrittenFirst()
     QCOMPARE(service.lines().constLast(), QByteArray(";quit"));
     // Closing on purpose is no failure.
     QCOMPARE(mError->count(), 0);
+}
+
+void TestTlsSocket::closeWhileConnectingGivesTheAttemptUp()
+{
+    FakeService service;
+    QVERIFY(service.isListening());
+    mSocket->setAddress(FakeService::hostName());
+    mSocket->setPort(service.port());
+
+    mSocket->Connect();
+    mSocket->Close();
+
+    // A second client, started later, comes up and is heard: the first would have been by then.
+    QtTlsSocket later(FakeService::clientConfiguration());
+    QSignalSpy laterConnected(&later, &TlsSocket::Connected);
+    later.setAddress(FakeService::hostName());
+    later.setPort(service.port());
+    later.Connect();
+    QTRY_COMPARE(laterConnected.count(), 1);
+    later.Write(";getkey:Vornik Connect build 38\r");
+    later.Flush();
+    QTRY_VERIFY(service.hasLines(1));
+    letEventsRun(5);
+
+    QCOMPARE(mConnected->count(), 0);
+    QCOMPARE(mError->count(), 0);
+    QCOMPARE(service.connectionCount(), 1);
 }
 
 void TestTlsSocket::serverClosingIsAnError_data()

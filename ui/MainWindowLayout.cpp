@@ -1,6 +1,10 @@
 #include "ui/MainWindowLayout.h"
 
 #include "platform/Platform.h"
+#include "ui/FittedLabel.h"
+#include "ui/FittedText.h"
+#include "ui/IconCaptionButton.h"
+#include "ui/TabStopOnChoice.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -203,10 +207,13 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.bridgeUI->addWidget(prefsPage);
     m.bridgeUI->setCurrentIndex(0);
 
-    m.connectButton = build.make<QPushButton>(mainPage, {"connectButton", {264, 67, 157, 50}, "Connect", 1}, mainTabs);
-    m.connectButton->setIconSize(QSize(40, 40));
+    auto* connectButton =
+        build.make<IconCaptionButton>(mainPage, {"connectButton", {264, 67, 157, 50}, "Connect", 1}, mainTabs);
+    connectButton->setIconSize(QSize(40, 40));
+    connectButton->setInsets(25, 25);
+    m.connectButton = connectButton;
     m.portselector = build.make<QComboBox>(mainPage, {"portselector", {29, 75, 98, 22}, "", 2}, mainTabs);
-    m.serverinfo = build.make<QLabel>(mainPage, {"serverinfo", {9, 225, 292, 20}, "Not connected", 3}, mainTabs);
+    m.serverinfo = build.make<FittedLabel>(mainPage, {"serverinfo", {9, 225, 292, 20}, "Not connected", 3}, mainTabs);
     QFont statusFont(QStringLiteral("Courier New"), 11);
     statusFont.setStyleHint(QFont::Monospace);
     m.serverinfo->setFont(statusFont);
@@ -216,12 +223,12 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     // the safe area (non-zero only on phones) need not be looked up from the window each time.
     m.serverinfo->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     m.infoLabel =
-        build.make<QLabel>(mainPage, {"infoLabel", {29, 9, 401, 54}, WelcomeText, 0, Bold | Multiline}, mainTabs);
+        build.make<FittedLabel>(mainPage, {"infoLabel", {29, 9, 401, 54}, WelcomeText, 0, Bold | Multiline}, mainTabs);
 
     m.savePrefs = build.make<QPushButton>(prefsPage, {"savePrefs", {350, 208, 80, 22}, "Save", 0}, prefsTabs);
     m.savePrefs->setDefault(true);
-    m.prefsIntro = build.make<QLabel>(prefsPage, {"prefsIntro", {20, 11, 410, 37}, PrefsIntroText, 1, Bold | Multiline},
-                                      prefsTabs);
+    m.prefsIntro = build.make<FittedLabel>(
+        prefsPage, {"prefsIntro", {20, 11, 410, 37}, PrefsIntroText, 1, Bold | Multiline}, prefsTabs);
     m.blockPower =
         build.make<QCheckBox>(prefsPage, {"blockPower", {20, 87, 198, 20}, "Prevent power level change", 2}, prefsTabs);
     m.blockProgram = build.make<QCheckBox>(
@@ -232,8 +239,8 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.limitB = build.make<QCheckBox>(prefsPage, {"limitB", {20, 151, 219, 20}, "Set maximum level for channel B", 6},
                                      prefsTabs);
     m.maxB = build.make<QLineEdit>(prefsPage, {"maxB", {251, 150, 41, 22}, "", 7}, prefsTabs);
-    m.prefsNotes =
-        build.make<QLabel>(prefsPage, {"prefsNotes", {20, 39, 410, 20}, PrefsNotesText, 8, Italic | Hidden}, prefsTabs);
+    m.prefsNotes = build.make<FittedLabel>(
+        prefsPage, {"prefsNotes", {20, 39, 410, 20}, PrefsNotesText, 8, Italic | Hidden}, prefsTabs);
     m.GroupBox1 =
         build.make<QGroupBox>(prefsPage, {"GroupBox1", {20, 180, 298, 51}, "Monitor Korbo controls", 9}, prefsTabs);
 
@@ -256,13 +263,13 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     m.batteryIcon = build.make<QLabel>(mainPage, {"batteryIcon", {326, 228, 35, 20}, "", 6}, mainTabs);
     m.batteryIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m.batteryIcon->setAttribute(Qt::WA_TranslucentBackground);
-    m.version = build.make<QLabel>(mainPage, {"version", {368, 224, 59, 20}, "", 7, RightAligned}, mainTabs);
+    m.version = build.make<FittedLabel>(mainPage, {"version", {368, 224, 59, 20}, "", 7, RightAligned}, mainTabs);
     m.version->setTextFormat(Qt::PlainText); // the box's own text
     m.exitPrefs = build.make<QPushButton>(prefsPage, {"exitPrefs", {350, 174, 80, 22}, "Cancel", 10}, prefsTabs);
     m.stopButton =
         build.make<QPushButton>(mainPage, {"stopButton", {178, 179, 95, 32}, "OFF", 8, Hidden | Disabled}, mainTabs);
     m.connectionKey =
-        build.make<QLabel>(mainPage, {"connectionKey", {29, 127, 392, 40}, "", 4, Bold | Centred}, mainTabs);
+        build.make<FittedLabel>(mainPage, {"connectionKey", {29, 127, 392, 40}, "", 4, Bold | Centred}, mainTabs);
     QFont keyFont = m.connectionKey->font();
     keyFont.setPointSize(24);
     m.connectionKey->setFont(keyFont);
@@ -286,6 +293,12 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
 
     for (QLineEdit* field : {m.maxA, m.maxB, m.timeoutMinutes})
         takeAnyText(field);
+    const QList<QAbstractButton*> captioned = {m.blockPower,   m.blockProgram, m.limitA,      m.limitB,
+                                               m.slaveTimeout, m.savePrefs,    m.exitPrefs,   m.stopButton,
+                                               m.monitor10[0], m.monitor10[1], m.monitor10[2]};
+    for (QAbstractButton* button : captioned)
+        fitCaption(button);
+    keepTabStopOnChoice(*m.monitorChoice);
     giveButtonsTheirKeys(prefsPage, m.savePrefs, m.exitPrefs);
 
     mainTabs.apply();

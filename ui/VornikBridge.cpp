@@ -48,7 +48,19 @@ VornikBridge::VornikBridge(const Platform& platform, Prefs& preferences, QWidget
     Event_Open();
 }
 
-VornikBridge::~VornikBridge() = default;
+// The ports, the socket and the timers are children, taken down by ~QWidget once this window's own members are
+// gone: whatever they raise from here on (a port's Error as it closes) must reach no handler.
+VornikBridge::~VornikBridge()
+{
+    const QObject* members[] = {vornikserial(), probe(), vornikconnect(), ping(), fadetimer(), probeTimer()};
+    for (const QObject* member : members)
+        disconnect(member, nullptr, this, nullptr);
+    // A window taken down without being closed still leaves the box with its outputs off.
+    endRemoteSession();
+    closeLinkToBox();
+    probe()->Close();
+    vornikconnect()->Close();
+}
 
 QRadioButton* VornikBridge::monitor10(int index) const
 {
