@@ -33,11 +33,13 @@ void VornikBridge::vornikconnect_DataAvailable()
     if (read.isEmpty())
         return; // nothing arrived: no message, and nothing for the box
     const QString message = frameServiceRead(read);
-    serverinfo()->setText(message.trimmed());
+    // A remote command is on its way to the box before the window shows it: the display can wait, the box should not.
     if (!isStatusMessage(message)) {
         relayRemoteCommand(message);
+        serverinfo()->setText(message.trimmed());
         return;
     }
+    serverinfo()->setText(message.trimmed());
     const StatusContext context{linked,
                                 QLocale::system().toString(mPlatform.clock->localDateTime(), QLocale::ShortFormat)};
     for (const StatusStep& step : statusSteps(message, context))

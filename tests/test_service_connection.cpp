@@ -2,7 +2,9 @@
 #include "fixtures/LogReader.h"
 #include "fixtures/ServiceRoad.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTcpServer>
@@ -101,14 +103,34 @@ private slots:
         QVERIFY(mBoxes->shown.isEmpty());
     }
 
+    // The window shows the command as the service sent it, trimmed, whatever the relay made of it.
+    void aRemoteCommandIsShownAndGoesToTheBox_data()
+    {
+        QTest::addColumn<QString>("maxA"); // empty: channel A not limited
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("toBox");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("passed on") << QString() << QByteArray(" A40 ") << QByteArray(" A40 ") << QStringLiteral("A40");
+        QTest::newRow("rewritten to the maximum")
+            << QStringLiteral("50") << QByteArray("A70\r\n") << QByteArray("A50") << QStringLiteral("A70");
+        QTest::newRow("refused") << QString() << QByteArray("L1\n") << QByteArray("S") << QStringLiteral("L1");
+    }
+
     void aRemoteCommandIsShownAndGoesToTheBox()
     {
+        QFETCH(QString, maxA);
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, toBox);
+        QFETCH(QString, shown);
+        mWindow->limitA()->setChecked(!maxA.isEmpty());
+        mWindow->maxA()->setText(maxA);
+        mWindow->blockPower()->setChecked(true);
         QVERIFY(mRoad->linkRemoteUser());
         const int before = mRoad->box.commandCount();
-        mRoad->service.send(" A40 ");
+        mRoad->service.send(command);
         QTRY_COMPARE(mRoad->box.commandCount(), before + 1);
-        QCOMPARE(mRoad->box.commands().last(), QByteArray(" A40 "));
-        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("A40"));
+        QCOMPARE(mRoad->box.commands().last(), toBox);
+        QCOMPARE(mWindow->serverinfo()->text(), shown);
         QCOMPARE(mRoad->logged(LogTag::ServerIn).count(QStringLiteral(";201")), 1); // no more than the link
     }
 
