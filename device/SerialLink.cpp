@@ -21,14 +21,21 @@ QByteArray toWire(const QString& text)
 
 void VornikBridge::sendRudiCommand(const QString& command)
 {
-    const double now = mPlatform.clock->now();
-    lastWrite = static_cast<qint64>(std::trunc(now));
-    const QByteArray line = toWire(command) + '\r';
-    vornikserial()->Write(line);
+    mRoad.send(command, mPlatform.clock->now());
+}
+
+// The road to the box ends here: every command is stamped, written with its CR at once, and logged.
+void VornikBridge::writeToBox(const QString& command)
+{
+    lastWrite = mPlatform.clock->timeStamp();
+    vornikserial()->Write(toWire(command) + '\r');
     vornikserial()->Flush();
-    // The relay judges the next remote command by what the line still carries and what was written to the box.
-    mBoxLine.written(command, now);
     writeLog(LogTag::SerialOut, command.trimmed());
+}
+
+void VornikBridge::discardOutput()
+{
+    vornikserial()->DiscardOutput();
 }
 
 void VornikBridge::vornikserial_DataAvailable()
@@ -45,7 +52,7 @@ void VornikBridge::vornikserial_DataAvailable()
     // The lines after the first are dropped unread, but a level the box reports may still raise a ceiling.
     for (const QByteArray& dropped : lines.split('\n').mid(1)) {
         if (const auto reading = parseStatusLine(QString::fromLatin1(dropped).remove(QLatin1Char('\r')).trimmed()))
-            mBoxLine.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
+            mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
     }
     writeLog(LogTag::SerialIn, gathered.line);
     if (serverconnected && linked) {
@@ -69,7 +76,7 @@ void VornikBridge::parseRudiData(const QString& line)
     }
     levelA = reading->levelA;
     levelB = reading->levelB;
-    mBoxLine.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
+    mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
     version()->setText(reading->firmware);
     batteryIcon()->setPixmap(batteryPicture(reading->battery));
 

@@ -41,7 +41,7 @@ void VornikBridge::openLink()
         vornikserial()->setPortName(name);
         opened = vornikserial()->Open();
         if (opened)
-            mBoxLine.opened();
+            mRoad.opened();
     }
     if (!opened) {
         writeLog(LogTag::Error, QStringLiteral("Unable to open serial port ") + name);

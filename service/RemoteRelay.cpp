@@ -25,42 +25,34 @@ RelayLimits VornikBridge::relayLimits() const
 void VornikBridge::relayRemoteCommand(const QString& message)
 {
     const double now = mPlatform.clock->now();
-    const qint64 stamp = static_cast<qint64>(std::trunc(now));
-    bool replied = false;
-    for (const QString& command : remoteCommandsIn(message)) {
-        // A command from nobody (no remote user linked) neither arms the time-out nor feeds the watchdog.
-        if (linked) {
-            lastWrite = stamp;
-            lastRemote = stamp;
-        }
-        const RelayDecision decision = judgeRemoteCommand(command, relayLimits(), mBoxLine, linked, now);
-        switch (decision.kind) {
-        case RelayDecision::Kind::Send:
-            sendRudiCommand(decision.toBox);
-            break;
-        case RelayDecision::Kind::OutputsOff:
-            sendOutputsOff();
-            break;
-        case RelayDecision::Kind::Refuse:
-            writeLog(LogTag::Status, decision.logText);
-            writeLog(LogTag::ServerOut, BlockedReply);
-            if (decision.askStatus)
-                sendRudiCommand(QStringLiteral("S"));
-            vornikconnect()->Write(BlockedReply.toLatin1() + '\r');
-            replied = true;
-            break;
-        }
+    // A command from nobody (no remote user linked) neither arms the time-out nor feeds the watchdog.
+    if (linked) {
+        lastWrite = static_cast<qint64>(std::trunc(now));
+        lastRemote = lastWrite;
     }
+    mBlockedReplies = false;
+    mRoad.relay(message, relayLimits(), linked, now);
     // One flush carries every blocked reply of the message.
-    if (replied)
+    if (mBlockedReplies)
         vornikconnect()->Flush();
+}
+
+void VornikBridge::refused(const QString& logText)
+{
+    writeLog(LogTag::Status, logText);
+    writeLog(LogTag::ServerOut, BlockedReply);
+}
+
+void VornikBridge::replyBlocked()
+{
+    vornikconnect()->Write(BlockedReply.toLatin1() + '\r');
+    mBlockedReplies = true;
 }
 
 // Every "K" the program writes goes this way: the output still queued is thrown away, so the box reads "K" next.
 void VornikBridge::sendOutputsOff()
 {
-    vornikserial()->DiscardOutput();
-    sendRudiCommand(mBoxLine.discarded(mPlatform.clock->now()) + QStringLiteral("K"));
+    mRoad.outputsOff(mPlatform.clock->now());
 }
 
 // When a linked remote user's session ends, the box keeps none of that user's levels.
@@ -81,22 +73,10 @@ void VornikBridge::closeLinkToBox()
     vornikserial()->Close();
 }
 
-// A limit made tighter acts on output already queued too: that output is thrown away, and the box is asked
-// where it stands.
+// A limit made tighter acts on output already queued too.
 void VornikBridge::limitsTightened()
 {
-    const double now = mPlatform.clock->now();
-    if (!mBoxLine.mayStillBeSending(now))
-        return;
-    const bool outputsOffAgain = mBoxLine.outputsOffMayBeQueued(now);
-    vornikserial()->DiscardOutput();
-    const QString cutShort = mBoxLine.discarded(now);
-    if (outputsOffAgain) {
-        sendRudiCommand(cutShort + QStringLiteral("K"));
-        sendRudiCommand(QStringLiteral("S"));
-    } else {
-        sendRudiCommand(cutShort + QStringLiteral("S"));
-    }
+    mRoad.limitsTightened(mPlatform.clock->now());
 }
 
 void VornikBridge::stopButton_Action()

@@ -1,4 +1,5 @@
 #include "service/BoxLine.h"
+#include "service/BoxRoad.h"
 #include "service/LineBacklog.h"
 #include "service/Relay.h"
 
@@ -15,56 +16,30 @@ QString visible(QString text)
     return text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-// The window's road from a remote message to the box, on the core alone: what it writes and what it refuses,
-// as "box:<text>" (CRs shown as \r) and "refused:<log text>".
-struct Road
+// The road to the box with ends that record what it writes and what it refuses, as "box:<text>" (CRs shown as
+// \r) and "refused:<log text>".
+struct Road : BoxRoad::Ends
 {
     RelayLimits limits;
-    BoxLine line;
+    BoxRoad road{*this};
+    const BoxLine& line = road.line();
     double now = Start;
     bool linked = true;
     QStringList events;
 
-    void write(const QString& text)
-    {
-        line.written(text, now);
-        events << QStringLiteral("box:") + visible(text);
-    }
-    void outputsOff() { write(line.discarded(now) + QStringLiteral("K")); }
-    void remote(const QString& message)
-    {
-        for (const QString& command : remoteCommandsIn(message)) {
-            const RelayDecision decision = judgeRemoteCommand(command, limits, line, linked, now);
-            switch (decision.kind) {
-            case RelayDecision::Kind::Send:
-                write(decision.toBox);
-                break;
-            case RelayDecision::Kind::OutputsOff:
-                outputsOff();
-                break;
-            case RelayDecision::Kind::Refuse:
-                events << QStringLiteral("refused:") + decision.logText;
-                if (decision.askStatus)
-                    write(QStringLiteral("S"));
-                break;
-            }
-        }
-    }
-    void status(qint64 levelA, qint64 levelB = 0) { line.statusRead(levelA, levelB, now); }
+    void writeToBox(const QString& command) override { events << QStringLiteral("box:") + visible(command); }
+    void discardOutput() override {}
+    void refused(const QString& logText) override { events << QStringLiteral("refused:") + logText; }
+    void replyBlocked() override {}
+
+    void write(const QString& text) { road.send(text, now); }
+    void remote(const QString& message) { road.relay(message, limits, linked, now); }
+    void status(qint64 levelA, qint64 levelB = 0) { road.statusRead(levelA, levelB, now); }
     // The local user makes a limit tighter on the preferences page.
     void tighten(const std::function<void(RelayLimits&)>& edit)
     {
         edit(limits);
-        if (!line.mayStillBeSending(now))
-            return;
-        const bool outputsOffAgain = line.outputsOffMayBeQueued(now);
-        const QString cutShort = line.discarded(now);
-        if (outputsOffAgain) {
-            write(cutShort + QStringLiteral("K"));
-            write(QStringLiteral("S"));
-        } else {
-            write(cutShort + QStringLiteral("S"));
-        }
+        road.limitsTightened(now);
     }
     void wait(double seconds) { now += seconds; }
     // The events since the last call.
@@ -528,21 +503,22 @@ private slots:
     // A discard may stop the line anywhere in what it carried: the ceiling goes back to the highest it has been.
     void aDiscardRestoresTheHighestCeilingSinceTheLineWasIdle()
     {
-        Road road;
-        road.status(40);
-        road.wait(10);
-        road.write(QStringLiteral("A+"));
-        road.write(QStringLiteral("A10"));
-        QCOMPARE(road.line.ceiling(u'A'), qint64(10));
-        QCOMPARE(road.line.discarded(road.now), QStringLiteral("\r"));
-        QCOMPARE(road.line.ceiling(u'A'), qint64(41));
+        BoxLine line;
+        double now = Start;
+        line.statusRead(40, 0, now);
+        now += 10;
+        line.written(QStringLiteral("A+"), now);
+        line.written(QStringLiteral("A10"), now);
+        QCOMPARE(line.ceiling(u'A'), qint64(10));
+        QCOMPARE(line.discarded(now), QStringLiteral("\r"));
+        QCOMPARE(line.ceiling(u'A'), qint64(41));
 
         // Once the line has been idle, what was written before counts no more.
-        road.wait(10);
-        road.write(QStringLiteral("A10"));
-        road.wait(10);
-        QCOMPARE(road.line.discarded(road.now), QString());
-        QCOMPARE(road.line.ceiling(u'A'), qint64(10));
+        now += 10;
+        line.written(QStringLiteral("A10"), now);
+        now += 10;
+        QCOMPARE(line.discarded(now), QString());
+        QCOMPARE(line.ceiling(u'A'), qint64(10));
     }
 
     void theLineEmptiesAtNineHundredSixtyBytesASecond()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "service/BoxLine.h"
+#include "service/BoxRoad.h"
 #include "ui/BridgeState.h"
 #include "ui/MainWindowLayout.h"
 
@@ -27,7 +27,7 @@ enum class MonitorOption;
 // control of its two pages, and holds the state they share.
 struct RelayLimits;
 
-class VornikBridge : public QMainWindow, public BridgeState
+class VornikBridge : public QMainWindow, public BridgeState, private BoxRoad::Ends
 {
     Q_OBJECT
 public:
@@ -183,5 +183,11 @@ private:
     // Outputs off when a linked remote user's session ends, written out before anything else of that event.
     void endRemoteSession();
     void closeLinkToBox();
-    BoxLine mBoxLine;
+    // The road's ends: the port to the box and the blocked reply to the service.
+    void writeToBox(const QString& command) override;
+    void discardOutput() override;
+    void refused(const QString& logText) override;
+    void replyBlocked() override;
+    BoxRoad mRoad{*this};
+    bool mBlockedReplies = false;
 };
