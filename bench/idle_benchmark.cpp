@@ -1,8 +1,9 @@
 // The program waiting for a remote user, connected and its key shown, against a yardstick that does only what
 // that wait needs (idle_yardstick): the CPU time each takes over the same window. Each party runs in a process
 // of its own: a fake box (idle_box), a fake service for each of the two (idle_service), the program
-// (idle_window) and the yardstick. Both are brought to the wait, left to settle, then measured side by side from
-// /proc/PID/task/*/schedstat. Prints the CPU time of each and the keep-alives each sent in the window, and on the
+// (idle_window) and the yardstick. Both are brought to the wait and left in it until each has sent its first
+// keep-alive (what is done once, the first time, is no part of the cost of waiting), then measured side by side
+// from /proc/PID/task/*/schedstat. Prints the CPU time of each and the keep-alives each sent in the window, and on the
 // last line the ratio of the program to the yardstick ("ratio: 1.10"). The window is 60 s, two whole keep-alive
 // cycles; another length in seconds may be given as the only argument.
 #include <QCoreApplication>
@@ -23,7 +24,9 @@
 namespace {
 
 constexpr int WaitMs = 30000;
-constexpr int SettleMs = 3000;
+// The first keep-alive comes 30 s after the connection.
+constexpr int FirstKeepAliveMs = 45000;
+constexpr int SettleMs = 1000;
 constexpr int DefaultWindowSeconds = 60;
 
 void waitInTheEventLoop(int ms)
@@ -95,11 +98,11 @@ public:
             fail("a party did not say what was asked of it");
         return found;
     }
-    // Waits for the line.
-    void expect(const QByteArray& line)
+    // Waits for a line that begins so.
+    void expect(const QByteArray& start, int ms = WaitMs)
     {
-        if (!waitUntil([&] { return mLines.contains(line); }, WaitMs))
-            fail("a party did not reach the wait for a remote user");
+        if (!waitUntil([&] { return linesStartingWith(start) > 0; }, ms))
+            fail("a party did not reach the wait for a remote user, or sent no keep-alive in it");
     }
     int linesStartingWith(const QByteArray& start) const
     {
@@ -223,6 +226,8 @@ void run(int windowSeconds)
         waiter->service->expect("line ;wait=" + key);
         waiter->keepAlive = "line ;ping=" + key;
     }
+    for (Waiter* waiter : {&program, &yardstick})
+        waiter->service->expect(waiter->keepAlive, FirstKeepAliveMs);
     waitInTheEventLoop(SettleMs);
 
     const auto [programFigures, yardstickFigures] = sideBySide(program, yardstick, windowSeconds);

@@ -156,7 +156,8 @@ void VornikBridge::AddMenuHandlers()
 
     // The enabled state is worked out afresh before a menu shows, before a shortcut is matched (the key goes to the
     // focused control first and, unless a control takes it, comes up to the window, where the filter sees it), when
-    // an item is triggered (above), and once the event loop falls idle after a flag has changed.
+    // an item is triggered (above), and whenever the event loop is about to wait (an unchanged state is not set
+    // again), so it is never older than the flags.
     connect(mMenuBar->FileMenu(), &QMenu::aboutToShow, this, &VornikBridge::Event_EnableMenuItems);
     connect(mMenuBar->EditMenu(), &QMenu::aboutToShow, this, &VornikBridge::Event_EnableMenuItems);
     installEventFilter(this);
