@@ -4,6 +4,7 @@
 #include "ui/about.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -181,6 +182,29 @@ private slots:
         resetPage();
         QCOMPARE(shownEnabled(mWindow->mainMenuBar()->FileMenu(), 0), allowScan);
         QCOMPARE(shownEnabled(mWindow->mainMenuBar()->EditMenu(), 2), allowPrefs);
+    }
+
+    // The key goes to the focused control first and comes up to the window: the shortcuts follow the flags
+    // there too, with no pass of the event loop between the change and the key.
+    void aShortcutPressedInAControlFollowsTheFlags_data() { enablingFollowsTheFlags_data(); }
+
+    void aShortcutPressedInAControlFollowsTheFlags()
+    {
+        QFETCH(bool, allowScan);
+        QFETCH(bool, allowPrefs);
+        showActive();
+        QWidget* control = mWindow->portselector();
+        control->setFocus();
+        QVERIFY(control->hasFocus());
+        mWindow->allowScan = allowScan;
+        mWindow->allowPrefs = allowPrefs;
+        QTest::keyClick(control, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(scanStarted(), allowScan);
+        resetPage();
+        mWindow->allowScan = !allowScan;
+        mWindow->allowPrefs = !allowPrefs;
+        QTest::keyClick(control, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(preferencesShown(), !allowPrefs);
     }
 
     void aFlagTurningBackOnIsFollowedAtOnce()

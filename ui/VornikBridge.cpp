@@ -185,11 +185,13 @@ void VornikBridge::AddMenuHandlers()
     }
     connect(mMenuBar->item("FileQuit"), &QAction::triggered, this, &QWidget::close);
 
-    // The enabled state is worked out afresh before a menu shows, before any shortcut is matched, and whenever
-    // the event loop falls idle, so it is never older than the flags.
+    // The enabled state is worked out afresh before a menu shows, before a shortcut is matched (the key goes to the
+    // focused control first and, unless a control takes it, comes up to the window, where the filter sees it), when
+    // an item is triggered (above), and whenever the event loop is about to wait (an unchanged state is not set
+    // again), so it is never older than the flags.
     connect(mMenuBar->FileMenu(), &QMenu::aboutToShow, this, &VornikBridge::Event_EnableMenuItems);
     connect(mMenuBar->EditMenu(), &QMenu::aboutToShow, this, &VornikBridge::Event_EnableMenuItems);
-    qApp->installEventFilter(this);
+    installEventFilter(this);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &VornikBridge::Event_EnableMenuItems);
     Event_EnableMenuItems();
