@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QThread>
 
 void VornikBridge::createServerConnection()
 {
@@ -36,6 +37,9 @@ void VornikBridge::vornikconnect_DataAvailable()
     // A remote command is on its way to the box before the window shows it: the display can wait, the box should not.
     if (!isStatusMessage(message)) {
         relayRemoteCommand(message);
+        // Some serial drivers (a pseudo-terminal's among them) pass written bytes on from a worker of the
+        // system's: giving way once lets it take them now rather than after the display work.
+        QThread::yieldCurrentThread();
         serverinfo()->setText(message.trimmed());
         return;
     }
