@@ -165,6 +165,23 @@ private slots:
         QCOMPARE(mTest->messageBoxes->texts(), QStringList(2, QStringLiteral("Could not save preferences")));
     }
 
+    // The system asked, but another program refused the end and the session goes on: the user's later quit is
+    // an ordinary one, with both saves.
+    void aQuitAfterARefusedSessionEndSavesTwice()
+    {
+        auto* session = qApp->findChild<QSessionManager*>();
+        QVERIFY(session);
+        App app(mTest->platform, mData->dataPath());
+        QTimer::singleShot(0, qApp, [&] {
+            emit qApp->commitDataRequest(*session);
+            app.sessionEndRefused();
+            QVERIFY(mData->blockFolder());
+            QCoreApplication::quit();
+        });
+        QCOMPARE(app.exec(), 0);
+        QCOMPARE(mTest->messageBoxes->texts(), QStringList(2, QStringLiteral("Could not save preferences")));
+    }
+
     void aFolderThatCannotBeCreatedStillGivesAUsableStore()
     {
         QVERIFY(mData->blockFolder());
