@@ -53,6 +53,14 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Values compared as Qt reads them: its parser keeps a string's bytes, but a raw U+FEFF that begins the string
+// is not part of the string that it reads (nor of the text that it writes back).
+bool sameValue(const QJsonValue& a, const QJsonValue& b)
+{
+    return QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact) ==
+           QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact);
+}
+
 // A text field shows a stored value of another type as a text that stands for the same value.
 bool standsFor(const QString& text, const QJsonValue& stored)
 {
@@ -93,7 +101,7 @@ void checkFlag(const QJsonObject& before, const QJsonObject& after, const QStrin
     if (!before.contains(key))
         require(!after.value(key).toBool(), "a missing check box's setting is not unticked:", key);
     else if (before.value(key).isBool())
-        require(after.value(key) == before.value(key), "a check box's setting changed:", key);
+        require(sameValue(after.value(key), before.value(key)), "a check box's setting changed:", key);
 }
 
 void checkMonitor(const QJsonObject& before, const QJsonObject& after)
@@ -186,8 +194,9 @@ private:
     // the input's choosing put in; bytes past ASCII go in raw (and may not be UTF-8).
     std::string string(const std::string& characters)
     {
-        static const char* const escapes[] = {"\\n",     "\\t", "\\u0000", "\\ud800", "\\udc00", "\\ud83d\\ude00",
-                                              "\\u00e9", "\\/", "\\\\",    "\\\""};
+        static const char* const escapes[] = {"\\n",     "\\t",     "\\u0000", "\\ud800", "\\udc00", "\\ud83d\\ude00",
+                                              "\\u00e9", "\\/",     "\\\\",    "\\\"",    " ",       "\\u00a0",
+                                              "\\u2028", "\\ufeff", "\\r\\n"};
         std::string text = "\"";
         for (const char c : characters) {
             if (c == '\x01' && mIn.remaining_bytes() > 0) {
@@ -285,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         checkFlag(before, after, QString::fromLatin1(flag));
     checkMonitor(before, after);
     const QString serial = QStringLiteral("serial");
-    require(after.value(serial) == (before.contains(serial) ? before.value(serial) : QJsonValue(QString())),
+    require(sameValue(after.value(serial), before.contains(serial) ? before.value(serial) : QJsonValue(QString())),
             "the port name changed");
 
     // Every member besides the program's keys comes back as it was, and nothing else is added.
@@ -295,6 +304,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         othersBefore.remove(key);
         othersAfter.remove(key);
     }
-    require(othersAfter == othersBefore, "a member that the program does not know changed");
+    require(sameValue(othersAfter, othersBefore), "a member that the program does not know changed");
     return 0;
 }
