@@ -5,6 +5,33 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+#include <qt_windows.h>
+
+namespace {
+
+// Windows tells each program whether the session that it asked about really ends (WM_ENDSESSION); Qt passes on
+// only the end itself, as its quit signal, and says nothing when the end is called off.
+class SessionEndWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit SessionEndWatch(App& app) : mApp(app) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        const auto* msg = static_cast<const MSG*>(message);
+        if (eventType == "windows_generic_MSG" && msg->message == WM_ENDSESSION && msg->wParam == FALSE)
+            mApp.sessionEndRefused();
+        return false;
+    }
+
+private:
+    App& mApp;
+};
+
+} // namespace
+#endif
+
 App::App(const Platform& platform, const QString& applicationDataFolder)
     : mPlatform(platform), mApplicationDataFolder(applicationDataFolder)
 {
@@ -20,6 +47,10 @@ int App::exec()
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window,
                      [this](QSessionManager& session) { sessionEnding(session); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [this] { quitting(); });
+#ifdef Q_OS_WIN
+    SessionEndWatch sessionEndWatch(*this);
+    qApp->installNativeEventFilter(&sessionEndWatch);
+#endif
     window.show();
     return QApplication::exec();
 }

@@ -34,6 +34,10 @@ public:
     // The store; present once Event_Open has succeeded.
     Prefs* preferences() const { return mPreferences.get(); }
 
+    // The system has called off the end of the session that it asked about (another program refused it): the
+    // next quit is an ordinary one and runs both saves.
+    void sessionEndRefused() { mCancelCloseAsked = false; }
+
 private:
     // Qt's quit signal: CancelClose (unless the ending session has asked it already), then Close.
     void quitting();

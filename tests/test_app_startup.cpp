@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSessionManager>
 #include <QTimer>
 #include <QtTest>
@@ -163,6 +164,47 @@ private slots:
         QCOMPARE(app.exec(), 0);
         QCOMPARE(messagesWhenAsked, 1);
         QCOMPARE(mTest->messageBoxes->texts(), QStringList(2, QStringLiteral("Could not save preferences")));
+    }
+
+    // The system asked, but another program refused the end and the session goes on: the user's later quit is
+    // an ordinary one, with both saves.
+    void aQuitAfterARefusedSessionEndSavesTwice()
+    {
+        auto* session = qApp->findChild<QSessionManager*>();
+        QVERIFY(session);
+        App app(mTest->platform, mData->dataPath());
+        QTimer::singleShot(0, qApp, [&] {
+            emit qApp->commitDataRequest(*session);
+            app.sessionEndRefused();
+            QVERIFY(mData->blockFolder());
+            QCoreApplication::quit();
+        });
+        QCOMPARE(app.exec(), 0);
+        QCOMPARE(mTest->messageBoxes->texts(), QStringList(2, QStringLiteral("Could not save preferences")));
+    }
+
+    // The version is written once, as the project's; the version data and the executable's version record
+    // follow it.
+    void theVersionIsTheProjectsVersion()
+    {
+        QFile project(QStringLiteral(VORNIK_ASSETS_DIR "/../CMakeLists.txt"));
+        QVERIFY(project.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch version =
+            QRegularExpression(QStringLiteral(R"(project\(VornikConnect VERSION (\d+)\.(\d+)\.(\d+)\.(\d+))"))
+                .match(QString::fromUtf8(project.readAll()));
+        QVERIFY(version.hasMatch());
+        const QStringList numbers = version.capturedTexts().mid(1);
+        QCOMPARE(
+            QStringList({QString::number(VersionData::MajorVersion), QString::number(VersionData::MinorVersion),
+                         QString::number(VersionData::BugVersion), QString::number(VersionData::NonReleaseVersion)}),
+            numbers);
+
+        QFile record(QCoreApplication::applicationDirPath() + QStringLiteral("/../generated/VornikConnect.rc"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(record.readAll());
+        QVERIFY(text.contains("\nFILEVERSION " + numbers.join(',') + "\n"));
+        QVERIFY(text.contains("\nPRODUCTVERSION " + numbers.join(',') + "\n"));
+        QVERIFY(text.contains("VALUE \"FileVersion\", \"" + numbers.join('.') + "\""));
     }
 
     void aFolderThatCannotBeCreatedStillGivesAUsableStore()

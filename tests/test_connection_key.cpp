@@ -1,3 +1,4 @@
+#include "fixtures/ServiceRoad.h"
 #include "fixtures/WindowFixture.h"
 
 #include <QApplication>
@@ -129,15 +130,23 @@ private slots:
         QVERIFY(!QToolTip::isVisible());
     }
 
+    // The service hands out a new key: the next copy takes it, and the link copied before stays as it was.
     void aNewKeyChangesTheNextLinkOnly()
     {
-        mWindow->connectionKey()->setText(QStringLiteral("FIRST"));
-        QVERIFY(mWindow->_EditCopy_Action());
-        const QString first = clipboard();
-        mWindow->connectionKey()->setText(QStringLiteral("SECOND"));
-        QCOMPARE(clipboard(), first);
-        QVERIFY(mWindow->_EditCopy_Action());
-        QCOMPARE(clipboard(), QStringLiteral("https://connect.vornik.test/connect/?SECOND"));
+        ServiceRoad road;
+        QVERIFY(road.isValid());
+        VornikBridge& window = road.window();
+        const QString link = QStringLiteral("https://") + FakeService::hostName() + QStringLiteral("/connect/?");
+        const QString second = QStringLiteral("QRSTUVWXYZABCDEFG");
+        QVERIFY(road.showKey());
+        QVERIFY(window._EditCopy_Action());
+        QCOMPARE(clipboard(), link + ServiceRoad::Key);
+
+        QVERIFY(road.sendStatus(";203:" + second.toLatin1() + "\r\n"));
+        QCOMPARE(window.connectionKey()->text(), second);
+        QCOMPARE(clipboard(), link + ServiceRoad::Key);
+        QVERIFY(window._EditCopy_Action());
+        QCOMPARE(clipboard(), link + second);
     }
 };
 

@@ -4,7 +4,10 @@
 #include "ui/about.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -115,10 +118,10 @@ private slots:
         QVERIFY(mWindow->findChild<about*>()->isVisible());
         QVERIFY(mWindow->isEnabled()); // modeless: the main window stays usable
 
-        // Copy Key's share link belongs to the service connection; here it must only be reachable.
-        QSignalSpy copyKey(item("EditCopy"), &QAction::triggered);
+        mWindow->connectionKey()->setText(QStringLiteral("MENUKEY"));
+        QGuiApplication::clipboard()->clear();
         item("EditCopy")->trigger();
-        QCOMPARE(copyKey.count(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://localhost/connect/?MENUKEY"));
 
         mWindow->show();
         item("FileQuit")->trigger();

@@ -196,7 +196,7 @@ void TestSystemPlatform::versionIsOneOneZeroBuild38()
     QCOMPARE(VersionData::NonReleaseVersion, 38);
 
     // The executable's version record carries the same numbers.
-    QFile record(QStringLiteral(VORNIK_ASSETS_DIR "/../app/VornikConnect.rc"));
+    QFile record(QCoreApplication::applicationDirPath() + QStringLiteral("/../generated/VornikConnect.rc"));
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QByteArray text = record.readAll();
     QVERIFY(text.contains("\nFILEVERSION 1,1,0,38\n"));

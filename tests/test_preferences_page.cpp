@@ -374,8 +374,11 @@ private slots:
     {
         openWith({});
         showActive();
+        // A setting changed but neither saved nor cancelled: Cancel would put the stored value back.
+        mWindow->maxA()->setText("12");
         mWindow->connectButton()->setFocus();
         QTest::keyClick(mWindow->connectButton(), Qt::Key_Escape);
+        QCOMPARE(mWindow->maxA()->text(), QStringLiteral("12"));
         QTest::keyClick(mWindow->portselector(), Qt::Key_Return);
         QCOMPARE(mWindow->bridgeUI()->currentIndex(), 0);
         QCOMPARE(mFixture->data.read(), QByteArray());

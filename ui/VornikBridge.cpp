@@ -176,7 +176,7 @@ void VornikBridge::AddMenuHandlers()
     };
     for (const auto& [name, handler] : handlers) {
         QAction* item = mMenuBar->item(name);
-        connect(item, &QAction::triggered, this, [this, item, handler] {
+        connect(item, &QAction::triggered, this, [this, item, handler = handler] {
             // The flags may have changed since the item was last enabled: a command they forbid does not run.
             Event_EnableMenuItems();
             if (item->isEnabled())
