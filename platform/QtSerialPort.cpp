@@ -87,7 +87,7 @@ void QtSerialPort::WaitForBytesWritten(int msecs)
     QDeadlineTimer deadline(msecs);
     if (mPort.bytesToWrite() > 0)
         mPort.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-    // Bytes the system still holds for the line are on their way too; wait for them as well where it can tell.
+        // Bytes the system still holds for the line are on their way too; wait for them as well where it can tell.
 #ifdef Q_OS_UNIX
     int queued = 0;
     while (!deadline.hasExpired() && ::ioctl(mPort.handle(), TIOCOUTQ, &queued) == 0 && queued > 0)

@@ -45,7 +45,8 @@ QStringView withoutLeadingBlanks(QStringView command)
 QString shown(QStringView command)
 {
     QString text = command.trimmed().toString();
-    std::replace_if(text.begin(), text.end(), [](QChar c) { return !isPrintable(c); }, QChar(u'?'));
+    std::replace_if(
+        text.begin(), text.end(), [](QChar c) { return !isPrintable(c); }, QChar(u'?'));
     return text;
 }
 

@@ -152,8 +152,8 @@ private slots:
         QTest::newRow("the line end is dropped") << limitA(fifty, 30) << "A40\n" << passes("A40");
         QTest::newRow("lower case and blanks are written plainly") << limitA(fifty, 30) << "  a99" << passes("A50");
         QTest::newRow("a raise in lower case") << limitA(fifty, 30) << " a+" << passes("A+");
-        QTest::newRow("digits beyond 64 bits are the maximum") << limitA(fifty, 30) << "A" + QString(30, '9')
-                                                                << passes("A50");
+        QTest::newRow("digits beyond 64 bits are the maximum")
+            << limitA(fifty, 30) << "A" + QString(30, '9') << passes("A50");
         QTest::newRow("before any status line a raise is refused") << Script([](Road& road) {
             road.limits.limitA = true;
             road.limits.maxA = QStringLiteral("50");
@@ -184,10 +184,9 @@ private slots:
         QTest::newRow("a tab") << noLimits() << "A\t90" << notPlain("A?90");
         QTest::newRow("a NUL") << noLimits() << QStringLiteral("A9") + QChar(0) + QStringLiteral("0")
                                << notPlain("A9?0");
-        QTest::newRow("bit 7 set") << noLimits() << QStringLiteral("A") + QChar(0xB9) + QChar(0xB0)
-                                   << notPlain("A??");
-        QTest::newRow("a letter with bit 7 set") << noLimits() << QString(QChar(0xC1)) + QStringLiteral("90")
-                                                 << notPlain("?90");
+        QTest::newRow("bit 7 set") << noLimits() << QStringLiteral("A") + QChar(0xB9) + QChar(0xB0) << notPlain("A??");
+        QTest::newRow("a letter with bit 7 set")
+            << noLimits() << QString(QChar(0xC1)) + QStringLiteral("90") << notPlain("?90");
         QTest::newRow("a DEL") << noLimits() << QStringLiteral("Z") + QChar(0x7F) << notPlain("Z?");
 
         QTest::newRow("without a limit any form passes unchanged") << noLimits() << "A 90\n" << passes("A 90\\n");
@@ -197,16 +196,17 @@ private slots:
         QTest::newRow("B: a form naming A too is refused") << limitB(fifty, 10) << "B70A" << refused("B70A");
 
         QTest::newRow("program change allowed") << noLimits() << "M2" << passes("M2");
-        QTest::newRow("program change blocked") << Script([](Road& road) { road.limits.blockProgram = true; })
-                                                << " m2\n" << refused("m2");
-        QTest::newRow("power change blocked: L") << Script([](Road& road) { road.limits.blockPower = true; }) << "L"
-                                                 << refused("L");
-        QTest::newRow("power change blocked: H") << Script([](Road& road) { road.limits.blockPower = true; })
-                                                 << " h1" << refused("h1");
+        QTest::newRow("program change blocked")
+            << Script([](Road& road) { road.limits.blockProgram = true; }) << " m2\n"
+            << refused("m2");
+        QTest::newRow("power change blocked: L")
+            << Script([](Road& road) { road.limits.blockPower = true; }) << "L" << refused("L");
+        QTest::newRow("power change blocked: H")
+            << Script([](Road& road) { road.limits.blockPower = true; }) << " h1" << refused("h1");
 
         QTest::newRow("outputs off") << limitA(fifty, 10) << "K" << outputsOff();
         QTest::newRow("outputs off in lower case with blanks and a line end") << limitA(fifty, 10) << "  k\n"
-                                                                             << outputsOff();
+                                                                              << outputsOff();
         QTest::newRow("a status request passes") << limitA(fifty, 50) << "S" << passes("S");
         QTest::newRow("an empty message reaches the box") << noLimits() << "" << passes("");
         QTest::newRow("a lone line end reaches the box") << noLimits() << "\n" << passes("\\n");
@@ -214,12 +214,10 @@ private slots:
         QTest::newRow("256 characters pass") << noLimits() << QString(256, 'Z') << passes(QString(256, 'Z'));
         QTest::newRow("257 characters are refused")
             << noLimits() << QString(257, 'Z')
-            << QStringList{"refused:Remote command blocked, longer than 256 characters: " + QString(256, 'Z') +
-                           "..."};
+            << QStringList{"refused:Remote command blocked, longer than 256 characters: " + QString(256, 'Z') + "..."};
         QTest::newRow("line ends count to the length")
             << noLimits() << QString(256, 'Z') + "\n"
-            << QStringList{"refused:Remote command blocked, longer than 256 characters: " + QString(256, 'Z') +
-                           "..."};
+            << QStringList{"refused:Remote command blocked, longer than 256 characters: " + QString(256, 'Z') + "..."};
         QTest::newRow("with nobody linked nothing reaches the box")
             << Script([](Road& road) { road.linked = false; }) << "S\nA10"
             << QStringList{"refused:Remote command blocked, no remote user is linked: S",
@@ -264,49 +262,39 @@ private slots:
             };
         };
 
-        QTest::newRow("a flood of line ends makes a stale answer look fresh")
-            << Script([=](Road& road) {
-                   limitedAt(40)(road);
-                   road.remote(QStringLiteral("S\nA50"));
-                   road.remote(QString(2100, QLatin1Char('\n')));
-                   road.wait(3);
-                   road.status(40); // the answer to "S", read after "A50"
-                   road.remote(QStringLiteral("A+"));
-               })
-            << passes("S") + passes("A50") + QStringList{tooLong} + refused("A+") << qint64(50);
-        QTest::newRow("a status line forged through a box that echoes")
-            << Script([=](Road& road) {
-                   limitedAt(10)(road);
-                   road.remote(QStringLiteral("0:180:0:0:0:0:0:0:1"));
-                   road.status(90); // the echo
-                   road.remote(QStringLiteral("A80"));
-               })
-            << passes("0:180:0:0:0:0:0:0:1") + passes("A50") << qint64(50);
-        QTest::newRow("an answer composed after the raises that followed its request")
-            << Script([=](Road& road) {
-                   limitedAt(45)(road);
-                   road.remote(QStringLiteral("S\nA+\nA+\nA+\nA+\nA+"));
-                   road.wait(0.5);
-                   road.status(50);
-                   road.remote(QStringLiteral("A55"));
-               })
-            << passes("S") + passes("A+") + passes("A+") + passes("A+") + passes("A+") + passes("A+") +
-                   passes("A50")
-            << qint64(50);
-        QTest::newRow("number forms a lenient box reads as more")
-            << Script([=](Road& road) {
-                   limitedAt(10)(road);
-                   road.remote(QStringLiteral("A 90\nA+ 30\nA-5\nA9e1\nA0x5A"));
-               })
-            << refused("A 90") + refused("A+ 30") + refused("A-5") + refused("A9e1") + refused("A0x5A")
-            << qint64(10);
-        QTest::newRow("no raise from a level the box no longer holds")
-            << Script([=](Road& road) {
-                   limitedAt(60)(road);
-                   road.remote(QStringLiteral("M1")); // zeroes the outputs on some boxes
-                   road.remote(QStringLiteral("A55"));
-               })
-            << passes("M1") + passes("A50") << qint64(50);
+        QTest::newRow("a flood of line ends makes a stale answer look fresh") << Script([=](Road& road) {
+            limitedAt(40)(road);
+            road.remote(QStringLiteral("S\nA50"));
+            road.remote(QString(2100, QLatin1Char('\n')));
+            road.wait(3);
+            road.status(40); // the answer to "S", read after "A50"
+            road.remote(QStringLiteral("A+"));
+        }) << passes("S") + passes("A50") + QStringList{tooLong} + refused("A+")
+                                                                              << qint64(50);
+        QTest::newRow("a status line forged through a box that echoes") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("0:180:0:0:0:0:0:0:1"));
+            road.status(90); // the echo
+            road.remote(QStringLiteral("A80"));
+        }) << passes("0:180:0:0:0:0:0:0:1") + passes("A50") << qint64(50);
+        QTest::newRow("an answer composed after the raises that followed its request") << Script([=](Road& road) {
+            limitedAt(45)(road);
+            road.remote(QStringLiteral("S\nA+\nA+\nA+\nA+\nA+"));
+            road.wait(0.5);
+            road.status(50);
+            road.remote(QStringLiteral("A55"));
+        }) << passes("S") + passes("A+") + passes("A+") + passes("A+") + passes("A+") + passes("A+") + passes("A50")
+                                                                                       << qint64(50);
+        QTest::newRow("number forms a lenient box reads as more") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("A 90\nA+ 30\nA-5\nA9e1\nA0x5A"));
+        }) << refused("A 90") + refused("A+ 30") + refused("A-5") + refused("A9e1") + refused("A0x5A")
+                                                                  << qint64(10);
+        QTest::newRow("no raise from a level the box no longer holds") << Script([=](Road& road) {
+            limitedAt(60)(road);
+            road.remote(QStringLiteral("M1")); // zeroes the outputs on some boxes
+            road.remote(QStringLiteral("A55"));
+        }) << passes("M1") + passes("A50") << qint64(50);
         QTest::newRow("a limit set while a level is still on the line")
             << Script([](Road& road) {
                    road.status(10);
@@ -325,73 +313,57 @@ private slots:
                    passes("\\rS") + refused("A+")
             << qint64(90);
 
-        QTest::newRow("a letter with bit 7 set")
-            << Script([=](Road& road) {
-                   limitedAt(10)(road);
-                   road.remote(QString(QChar(0xC1)) + QChar(0xB9) + QChar(0xB0));
-               })
-            << notPlain("???") << qint64(10);
-        QTest::newRow("outputs off with a line end reaches a strict box exactly")
-            << Script([=](Road& road) {
-                   limitedAt(50)(road);
-                   road.remote(QStringLiteral("K\n"));
-                   road.remote(QStringLiteral(" A10"));
-               })
-            << passes("K") + passes("A10") << qint64(10);
-        QTest::newRow("a discarded lowering after a raise has landed")
-            << Script([=](Road& road) {
-                   limitedAt(40)(road);
-                   road.remote(QStringLiteral("A+\nA10"));
-                   road.tighten([](RelayLimits& limits) { limits.maxA = QStringLiteral("45"); });
-               })
-            << passes("A+") + passes("A10") + passes("\\rS") << qint64(41);
-        QTest::newRow("a discarded outputs off is written again")
-            << Script([=](Road& road) {
-                   limitedAt(40)(road);
-                   road.remote(QStringLiteral("K"));
-                   road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
-               })
-            << passes("K") + passes("\\rK") + passes("S") << qint64(0);
-        QTest::newRow("an odd form while the channel was not limited")
-            << Script([](Road& road) {
-                   road.status(10);
-                   road.wait(10);
-                   road.take();
-                   road.remote(QStringLiteral("A 90"));
-                   road.wait(10);
-                   road.tighten([](RelayLimits& limits) {
-                       limits.limitA = true;
-                       limits.maxA = QStringLiteral("50");
-                   });
-                   road.status(10);
-                   road.remote(QStringLiteral("A+"));
-               })
-            << passes("A 90") + refused("A+") << BoxLine::Unknown;
-        QTest::newRow("a hand on the box answered before a queued raise lands")
-            << Script([=](Road& road) {
-                   limitedAt(10)(road);
-                   road.remote(QStringLiteral("A20"));
-                   road.wait(10);
-                   road.remote(QStringLiteral("A+"));
-                   road.status(49); // set by hand, reported before the raise is read
-                   road.remote(QStringLiteral("A+"));
-               })
-            << passes("A20") + passes("A+") + refused("A+") << qint64(50);
-        QTest::newRow("a lowering an 8-bit box wraps round")
-            << Script([=](Road& road) {
-                   limitedAt(10)(road);
-                   road.remote(QStringLiteral("K\nA-"));
-               })
-            << passes("K") + refused("A-") << qint64(0);
-        QTest::newRow("a program change still queued when the block is ticked")
-            << Script([](Road& road) {
-                   road.status(10);
-                   road.wait(10);
-                   road.take();
-                   road.remote(QStringLiteral("M1"));
-                   road.tighten([](RelayLimits& limits) { limits.blockProgram = true; });
-               })
-            << passes("M1") + passes("\\rS") << qint64(10);
+        QTest::newRow("a letter with bit 7 set") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QString(QChar(0xC1)) + QChar(0xB9) + QChar(0xB0));
+        }) << notPlain("???") << qint64(10);
+        QTest::newRow("outputs off with a line end reaches a strict box exactly") << Script([=](Road& road) {
+            limitedAt(50)(road);
+            road.remote(QStringLiteral("K\n"));
+            road.remote(QStringLiteral(" A10"));
+        }) << passes("K") + passes("A10") << qint64(10);
+        QTest::newRow("a discarded lowering after a raise has landed") << Script([=](Road& road) {
+            limitedAt(40)(road);
+            road.remote(QStringLiteral("A+\nA10"));
+            road.tighten([](RelayLimits& limits) { limits.maxA = QStringLiteral("45"); });
+        }) << passes("A+") + passes("A10") + passes("\\rS") << qint64(41);
+        QTest::newRow("a discarded outputs off is written again") << Script([=](Road& road) {
+            limitedAt(40)(road);
+            road.remote(QStringLiteral("K"));
+            road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
+        }) << passes("K") + passes("\\rK") + passes("S") << qint64(0);
+        QTest::newRow("an odd form while the channel was not limited") << Script([](Road& road) {
+            road.status(10);
+            road.wait(10);
+            road.take();
+            road.remote(QStringLiteral("A 90"));
+            road.wait(10);
+            road.tighten([](RelayLimits& limits) {
+                limits.limitA = true;
+                limits.maxA = QStringLiteral("50");
+            });
+            road.status(10);
+            road.remote(QStringLiteral("A+"));
+        }) << passes("A 90") + refused("A+") << BoxLine::Unknown;
+        QTest::newRow("a hand on the box answered before a queued raise lands") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("A20"));
+            road.wait(10);
+            road.remote(QStringLiteral("A+"));
+            road.status(49); // set by hand, reported before the raise is read
+            road.remote(QStringLiteral("A+"));
+        }) << passes("A20") + passes("A+") + refused("A+") << qint64(50);
+        QTest::newRow("a lowering an 8-bit box wraps round") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("K\nA-"));
+        }) << passes("K") + refused("A-") << qint64(0);
+        QTest::newRow("a program change still queued when the block is ticked") << Script([](Road& road) {
+            road.status(10);
+            road.wait(10);
+            road.take();
+            road.remote(QStringLiteral("M1"));
+            road.tighten([](RelayLimits& limits) { limits.blockProgram = true; });
+        }) << passes("M1") + passes("\\rS") << qint64(10);
     }
     void attacksOnTheLimitsFail()
     {
@@ -467,8 +439,8 @@ private slots:
         QTest::newRow("a later status line cannot lower it") << then({status(40), status(30)}) << qint64(40);
         QTest::newRow("a later status line raises it") << then({status(40), status(60)}) << qint64(60);
         QTest::newRow("a level written sets it") << then({status(40), written("A10")}) << qint64(10);
-        QTest::newRow("a level written before the first status line") << then({written("A10"), status(5)})
-                                                                       << qint64(10);
+        QTest::newRow("a level written before the first status line")
+            << then({written("A10"), status(5)}) << qint64(10);
         QTest::newRow("a raise adds one") << then({written("A10"), written("A+")}) << qint64(11);
         QTest::newRow("outputs off zeroes it") << then({status(40), written("K")}) << qint64(0);
         QTest::newRow("outputs off after a CR") << then({status(40), written("\rK")}) << qint64(0);

@@ -79,12 +79,8 @@ private slots:
                            "lastRead now",     "box S",     "dot green",      "serverinfo Remote control established"};
         QTest::newRow("202 while linked ends the link, the outputs off first")
             << ";202\n"
-            << true << QStringList{"outputs off",
-                                   "log <SERVER ;202",
-                                   "linked off",
-                                   "OFF enabled off",
-                                   "OFF visible off",
-                                   "serverinfo Waiting for a new connection",
+            << true << QStringList{"outputs off",     "log <SERVER ;202", "linked off",
+                                   "OFF enabled off", "OFF visible off",  "serverinfo Waiting for a new connection",
                                    "dot amber"};
         QTest::newRow("202 with nobody linked only waits")
             << ";202\n"
@@ -103,15 +99,10 @@ private slots:
             << ";300" << false << QStringList{"log <SERVER ;300", "serverinfo Waiting for a connection"};
         QTest::newRow("400 unlinks, and its box comes after every other effect")
             << ";400\n"
-            << true
-            << QStringList{"outputs off",
-                           "log <SERVER ;400",
-                           "linked off",
-                           "OFF enabled off",
-                           "OFF visible off",
-                           "serverinfo Waiting for a new connection",
-                           "dot amber",
-                           "box0 Remote user has been disconnected"};
+            << true << QStringList{"outputs off",     "log <SERVER ;400",
+                                   "linked off",      "OFF enabled off",
+                                   "OFF visible off", "serverinfo Waiting for a new connection",
+                                   "dot amber",       "box0 Remote user has been disconnected"};
         QTest::newRow("400 acts even with nobody linked") << ";400" << false
                                                           << QStringList{"log <SERVER ;400",
                                                                          "linked off",
@@ -140,9 +131,9 @@ private slots:
                            "box48 Server reported a serious error"};
         QTest::newRow("201 while linked replaces the user: the outputs off first")
             << ";201\n"
-            << true
-            << QStringList{"outputs off", "log <SERVER ;201", "linked on", "OFF enabled on", "OFF visible on",
-                           "lastRead now", "box S", "dot green", "serverinfo Remote control established"};
+            << true << QStringList{"outputs off",    "log <SERVER ;201", "linked on",
+                                   "OFF enabled on", "OFF visible on",   "lastRead now",
+                                   "box S",          "dot green",        "serverinfo Remote control established"};
         QTest::newRow("500 with nobody linked switches nothing off")
             << ";500\n"
             << false
@@ -197,8 +188,9 @@ private slots:
 
     void aLostConnectionEndsLike500WithoutItsBox()
     {
-        const QStringList steps{"log ERROR Network error 13", "linked off", "OFF enabled off", "close",
-                                "serverconnected off", "dot red", "serverinfo Network error 13"};
+        const QStringList steps{
+            "log ERROR Network error 13", "linked off", "OFF enabled off", "close", "serverconnected off", "dot red",
+            "serverinfo Network error 13"};
         QCOMPARE(describe(lostConnectionSteps(13, false)), steps);
         QCOMPARE(describe(lostConnectionSteps(13, true)), QStringList{"outputs off"} + steps);
     }

@@ -4,8 +4,8 @@
 #include "fixtures/LogReader.h"
 #include "fixtures/WindowFixture.h"
 
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -111,7 +111,8 @@ private:
     {
         mService = std::make_unique<FakeService>();
         QVERIFY(mService->isListening());
-        mFixture->test.platform.service = {FakeService::hostName(), mService->port(), FakeService::clientConfiguration()};
+        mFixture->test.platform.service = {FakeService::hostName(), mService->port(),
+                                           FakeService::clientConfiguration()};
         mWindow = &mFixture->rebuild();
         mWindow->createServerConnection();
         QTRY_VERIFY(mService->hasClient());
