@@ -6,9 +6,9 @@
 //
 // A pseudo-terminal hands the bytes written to it to its other end from a kernel worker, which often waits until
 // the writer has nothing more to do: what the writer does after its write can count as latency, though a serial
-// driver has the bytes on their way when the write returns. So the program and the forwarder both run at the
-// lowest priority (nice 19), which lets the worker take over sooner, and the program's window is not shown, so it
-// paints nothing after the write.
+// driver has the bytes on their way when the write returns. So the program and the forwarder both give way once
+// after their write and both run at the lowest priority (nice 19), which lets the worker take over sooner, and the
+// program's window is not shown, so it paints nothing after the write.
 //
 // Then a 1 MiB read and a flood of commands through the program: how long its window was blocked, and how much
 // memory it grew by.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <QSslSocket>
+#include <QThread>
 
 #include <cstdio>
 
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
     QObject::connect(&socket, &QSslSocket::readyRead, [&] {
         port.write(socket.readAll());
         port.flush();
+        // As the program does: the pseudo-terminal's worker takes the bytes now, not once the loop has turned.
+        QThread::yieldCurrentThread();
     });
     QObject::connect(&socket, &QSslSocket::encrypted, [] { DriverLines::answer("ready"); });
     socket.connectToHostEncrypted(FakeService::hostName(), static_cast<quint16>(QByteArray(argv[1]).toInt()));
