@@ -27,6 +27,17 @@ bool isPrintable(QChar c)
     return c.unicode() >= 0x20 && c.unicode() <= 0x7E;
 }
 
+// Commands are judged once they are known to be printable ASCII, so letters fold by ASCII alone.
+char16_t upper(QChar c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c.unicode() - (u'a' - u'A')) : c.unicode();
+}
+
+bool holdsLetter(QStringView body, char16_t letter)
+{
+    return std::any_of(body.begin(), body.end(), [letter](QChar c) { return upper(c) == letter; });
+}
+
 QStringView withoutTrailingLineEnds(QStringView command)
 {
     while (!command.isEmpty() && isLineEnd(command.back()))
@@ -71,7 +82,7 @@ struct LevelCommand
 
 std::optional<LevelCommand> levelCommand(QStringView body, char16_t letter)
 {
-    if (body.size() < 2 || body[0].toUpper() != letter)
+    if (body.size() < 2 || upper(body[0]) != letter)
         return std::nullopt;
     const QStringView rest = body.mid(1);
     if (rest == u"+")
@@ -146,10 +157,10 @@ RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limi
     if (!std::all_of(content.begin(), content.end(), isPrintable))
         return refuse(BlockedNotPlain, command);
     const QStringView body = withoutLeadingBlanks(content);
-    if (body.compare(u"K", Qt::CaseInsensitive) == 0)
+    if (body.size() == 1 && upper(body[0]) == u'K')
         return {RelayDecision::Kind::OutputsOff, QStringLiteral("K"), {}, false};
 
-    const QChar first = body.isEmpty() ? QChar() : body[0].toUpper();
+    const char16_t first = body.isEmpty() ? u'\0' : upper(body[0]);
     bool pass = !(first == u'M' && limits.blockProgram) && !((first == u'L' || first == u'H') && limits.blockPower);
     QString toBox = command;
     const struct
@@ -159,7 +170,7 @@ RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limi
         const QString& maxText;
     } channels[] = {{u'A', limits.limitA, limits.maxA}, {u'B', limits.limitB, limits.maxB}};
     for (const auto& channel : channels) {
-        if (!pass || !channel.limited || !body.contains(QChar(channel.letter), Qt::CaseInsensitive))
+        if (!pass || !channel.limited || !holdsLetter(body, channel.letter))
             continue;
         const std::optional<QString> limited =
             limitedCommand(body, channel.letter, channel.maxText, line.ceiling(channel.letter));
