@@ -87,8 +87,8 @@ void QtSerialPort::WaitForBytesWritten(int msecs)
     QDeadlineTimer deadline(msecs);
     if (mPort.bytesToWrite() > 0)
         mPort.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-        // Bytes the system still holds for the line are on their way too; wait for them as well where it can tell.
 #ifdef Q_OS_UNIX
+    // Bytes the system still holds for the line are on their way too; wait for them as well where it can tell.
     int queued = 0;
     while (!deadline.hasExpired() && ::ioctl(mPort.handle(), TIOCOUTQ, &queued) == 0 && queued > 0)
         QThread::msleep(1);

@@ -16,12 +16,21 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return a > BoxLine::Unknown - b ? BoxLine::Unknown : a + b;
 }
 
-bool holdsLetter(QStringView command, char16_t letter)
+// The command as the program writes a level of one channel: the letter, then digits without leading zeros.
+bool isCanonicalLevel(QStringView command, char16_t letter)
 {
-    return command.contains(QChar(letter), Qt::CaseInsensitive);
+    const QStringView digits = command.mid(1);
+    return command.size() >= 2 && command[0] == letter && std::all_of(digits.begin(), digits.end(), isDigit) &&
+           (digits[0] != u'0' || digits.size() == 1);
 }
 
 } // namespace
+
+bool holdsLetter(QStringView command, char16_t letter)
+{
+    const char16_t lower = letter - u'A' + u'a';
+    return std::any_of(command.begin(), command.end(), [=](QChar c) { return c == letter || c == lower; });
+}
 
 qint64 digitsValue(QStringView digits)
 {
@@ -31,13 +40,6 @@ qint64 digitsValue(QStringView digits)
         value = value > (BoxLine::Unknown - digit) / 10 ? BoxLine::Unknown : value * 10 + digit;
     }
     return value;
-}
-
-bool isCanonicalLevel(QStringView command, char16_t letter)
-{
-    const QStringView digits = command.mid(1);
-    return command.size() >= 2 && command[0] == letter && std::all_of(digits.begin(), digits.end(), isDigit) &&
-           (digits[0] != u'0' || digits.size() == 1);
 }
 
 // Only the exact forms the program writes move the ceiling down: a box may ignore, or read otherwise, any other

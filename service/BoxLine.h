@@ -65,7 +65,7 @@ private:
     bool mOutputsOffWritten = false;
 };
 
-// The command as the program writes a level of one channel: the letter, then digits without leading zeros.
-bool isCanonicalLevel(QStringView command, char16_t letter);
+// Whether a channel's letter ('A' or 'B') occurs in the command, in either case.
+bool holdsLetter(QStringView command, char16_t letter);
 // The value of a run of ASCII digits, saturating at BoxLine::Unknown.
 qint64 digitsValue(QStringView digits);

@@ -33,11 +33,6 @@ char16_t upper(QChar c)
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c.unicode() - (u'a' - u'A')) : c.unicode();
 }
 
-bool holdsLetter(QStringView body, char16_t letter)
-{
-    return std::any_of(body.begin(), body.end(), [letter](QChar c) { return upper(c) == letter; });
-}
-
 QStringView withoutTrailingLineEnds(QStringView command)
 {
     while (!command.isEmpty() && isLineEnd(command.back()))

@@ -72,16 +72,38 @@ private slots:
             << ";200\n"
             << false
             << QStringList{"log <SERVER ;200", "serverinfo Server connection ok at 12/12/26 15:00", "dot amber"};
-        QTest::newRow("201 links a remote user and asks the box for its status")
-            << ";201\n"
-            << false
-            << QStringList{"log <SERVER ;201", "linked on", "OFF enabled on", "OFF visible on",
-                           "lastRead now",     "box S",     "dot green",      "serverinfo Remote control established"};
+        const QStringList link{
+            "log <SERVER ;201", "linked on", "OFF enabled on", "OFF visible on",
+            "lastRead now",     "box S",     "dot green",      "serverinfo Remote control established"};
+        const QStringList unlink400{"log <SERVER ;400",
+                                    "linked off",
+                                    "OFF enabled off",
+                                    "OFF visible off",
+                                    "serverinfo Waiting for a new connection",
+                                    "dot amber",
+                                    "box0 Remote user has been disconnected"};
+        const QStringList serverError{"log <SERVER ;500",
+                                      "linked off",
+                                      "OFF enabled off",
+                                      "close",
+                                      "serverconnected off",
+                                      "dot red",
+                                      "log STATUS Server connection closed",
+                                      "box48 Server reported a serious error"};
+        // A code that ends or replaces a linked user's session switches the outputs off before anything else.
+        const QStringList outputsOff{"outputs off"};
+
+        QTest::newRow("201 links a remote user and asks the box for its status") << ";201\n" << false << link;
+        QTest::newRow("201 while linked replaces the user: the outputs off first") << ";201\n"
+                                                                                   << true << outputsOff + link;
         QTest::newRow("202 while linked ends the link, the outputs off first")
             << ";202\n"
-            << true << QStringList{"outputs off",     "log <SERVER ;202", "linked off",
-                                   "OFF enabled off", "OFF visible off",  "serverinfo Waiting for a new connection",
-                                   "dot amber"};
+            << true << outputsOff + QStringList{"log <SERVER ;202",
+                                                "linked off",
+                                                "OFF enabled off",
+                                                "OFF visible off",
+                                                "serverinfo Waiting for a new connection",
+                                                "dot amber"};
         QTest::newRow("202 with nobody linked only waits")
             << ";202\n"
             << false << QStringList{"log <SERVER ;202", "serverinfo Waiting for a new connection", "dot amber"};
@@ -97,54 +119,17 @@ private slots:
             << ";210 0123456789" << false << QStringList{"log <SERVER ;210 0123456789", "box0 Server message: "};
         QTest::newRow("300 waits for a first connection")
             << ";300" << false << QStringList{"log <SERVER ;300", "serverinfo Waiting for a connection"};
-        QTest::newRow("400 unlinks, and its box comes after every other effect")
-            << ";400\n"
-            << true << QStringList{"outputs off",     "log <SERVER ;400",
-                                   "linked off",      "OFF enabled off",
-                                   "OFF visible off", "serverinfo Waiting for a new connection",
-                                   "dot amber",       "box0 Remote user has been disconnected"};
-        QTest::newRow("400 acts even with nobody linked") << ";400" << false
-                                                          << QStringList{"log <SERVER ;400",
-                                                                         "linked off",
-                                                                         "OFF enabled off",
-                                                                         "OFF visible off",
-                                                                         "serverinfo Waiting for a new connection",
-                                                                         "dot amber",
-                                                                         "box0 Remote user has been disconnected"};
+        QTest::newRow("400 unlinks, and its box comes after every other effect") << ";400\n"
+                                                                                 << true << outputsOff + unlink400;
+        QTest::newRow("400 acts even with nobody linked") << ";400" << false << unlink400;
         QTest::newRow("401 clears the key and asks for a new one")
             << ";401\n"
             << true << QStringList{"log <SERVER ;401", "key ", getkey};
         QTest::newRow("402 does the same and says so")
             << ";402\n"
             << false << QStringList{"log <SERVER ;402", "key ", getkey, "serverinfo Getting a new key"};
-        QTest::newRow("500 closes the connection before its warning")
-            << ";500\n"
-            << true
-            << QStringList{"outputs off",
-                           "log <SERVER ;500",
-                           "linked off",
-                           "OFF enabled off",
-                           "close",
-                           "serverconnected off",
-                           "dot red",
-                           "log STATUS Server connection closed",
-                           "box48 Server reported a serious error"};
-        QTest::newRow("201 while linked replaces the user: the outputs off first")
-            << ";201\n"
-            << true << QStringList{"outputs off",    "log <SERVER ;201", "linked on",
-                                   "OFF enabled on", "OFF visible on",   "lastRead now",
-                                   "box S",          "dot green",        "serverinfo Remote control established"};
-        QTest::newRow("500 with nobody linked switches nothing off")
-            << ";500\n"
-            << false
-            << QStringList{"log <SERVER ;500",
-                           "linked off",
-                           "OFF enabled off",
-                           "close",
-                           "serverconnected off",
-                           "dot red",
-                           "log STATUS Server connection closed",
-                           "box48 Server reported a serious error"};
+        QTest::newRow("500 closes the connection before its warning") << ";500\n" << true << outputsOff + serverError;
+        QTest::newRow("500 with nobody linked switches nothing off") << ";500\n" << false << serverError;
         QTest::newRow("an unknown code is only logged") << ";999 what" << true << QStringList{"log <SERVER ;999 what"};
         QTest::newRow("a two-character code matches nothing") << ";20" << false << QStringList{"log <SERVER ;20"};
         QTest::newRow("a lone semicolon is only logged") << ";" << false << QStringList{"log <SERVER ;"};
