@@ -1,7 +1,19 @@
 #include "device/LineGatherer.h"
 
+namespace {
+
+// CR removed and trimmed as bytes, so only ASCII blanks count: a byte such as 0xA0 is data, not white space.
+QString statusLineText(QByteArray line)
+{
+    line.removeIf([](char byte) { return byte == '\r'; });
+    return QString::fromLatin1(line.trimmed());
+}
+
+} // namespace
+
 GatheredLine gatherStatusLine(QByteArray& buffer, const QByteArray& received)
 {
+    const qsizetype carried = buffer.size();
     buffer.append(received);
     if (!buffer.endsWith('\n')) {
         if (buffer.size() <= MaxPendingBytes)
@@ -10,9 +22,12 @@ GatheredLine gatherStatusLine(QByteArray& buffer, const QByteArray& received)
         return {GatheredLine::Overflow, {}};
     }
 
-    QByteArray line = buffer.left(buffer.indexOf('\n'));
+    const qsizetype end = buffer.indexOf('\n');
+    GatheredLine gathered{GatheredLine::Line, statusLineText(buffer.left(end)), end < carried, {}};
+    QList<QByteArray> later = buffer.mid(end + 1).split('\n');
+    later.removeLast();
+    for (const QByteArray& line : later)
+        gathered.later.append(statusLineText(line));
     buffer.clear();
-    line.removeIf([](char byte) { return byte == '\r'; });
-    // Trimmed as bytes, so only ASCII blanks count: a byte such as 0xA0 is data, not white space.
-    return {GatheredLine::Line, QString::fromLatin1(line.trimmed())};
+    return gathered;
 }

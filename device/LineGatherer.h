@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A run of bytes without LF longer than this is not a status line; it is thrown away.
 inline constexpr qsizetype MaxPendingBytes = 4096;
@@ -15,6 +16,10 @@ struct GatheredLine
         Overflow, // too many bytes without LF; the buffer was emptied
     } kind;
     QString line;
+    // The line's LF was already in the buffer before this read: the line waited there.
+    bool waited = false;
+    // The complete lines that came after it, dropped unread, each as `line` is given.
+    QStringList later;
 };
 
 // Gathers the bytes that the box sends into status lines. `buffer` is the receive buffer kept between reads,

@@ -40,20 +40,21 @@ void VornikBridge::discardOutput()
 
 void VornikBridge::vornikserial_DataAvailable()
 {
-    const QByteArray received = vornikserial()->ReadAll();
-    const QByteArray lines = vornikResults + received;
-    const GatheredLine gathered = gatherStatusLine(vornikResults, received);
+    const GatheredLine gathered = gatherStatusLine(vornikResults, vornikserial()->ReadAll());
     if (gathered.kind == GatheredLine::Overflow)
         writeLog(LogTag::Error, InvalidDataText);
     if (gathered.kind != GatheredLine::Line)
         return;
 
-    parseRudiData(gathered.line);
     // The lines after the first are dropped unread, but a level the box reports may still raise a ceiling.
-    for (const QByteArray& dropped : lines.split('\n').mid(1)) {
-        if (const auto reading = parseStatusLine(QString::fromLatin1(dropped).remove(QLatin1Char('\r')).trimmed()))
-            mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
+    bool alone = !gathered.waited;
+    for (const QString& dropped : gathered.later) {
+        if (const auto reading = parseStatusLine(dropped)) {
+            alone = false;
+            mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now(), StatusArrival::HeldUp);
+        }
     }
+    parseRudiData(gathered.line, alone ? StatusArrival::Alone : StatusArrival::HeldUp);
     writeLog(LogTag::SerialIn, gathered.line);
     if (serverconnected && linked) {
         vornikconnect()->Write(toWire(gathered.line) + '\r');
@@ -69,6 +70,11 @@ void VornikBridge::vornikserial_Error()
 
 void VornikBridge::parseRudiData(const QString& line)
 {
+    parseRudiData(line, StatusArrival::HeldUp);
+}
+
+void VornikBridge::parseRudiData(const QString& line, StatusArrival arrival)
+{
     const std::optional<StatusReading> reading = parseStatusLine(line);
     if (!reading) {
         writeLog(LogTag::Error, InvalidDataText);
@@ -76,7 +82,7 @@ void VornikBridge::parseRudiData(const QString& line)
     }
     levelA = reading->levelA;
     levelB = reading->levelB;
-    mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now());
+    mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now(), arrival);
     version()->setText(reading->firmware);
     batteryIcon()->setPixmap(batteryPicture(reading->battery));
 

@@ -5,23 +5,29 @@
 
 #include <cmath>
 
+// Two clocks: durations (the line's backlog, the time-outs, the watchdog) are measured on one that never steps
+// and keeps counting while the machine sleeps; the wall clock only dates what the user reads.
 class Clock
 {
 public:
     virtual ~Clock() = default;
-    // Seconds since 1970-01-01 UTC, with a fraction.
+    // Seconds, with a fraction, on the monotonic clock.
     virtual double now() const = 0;
+    // Seconds since 1970-01-01 UTC, with a fraction: may be set forward or back at any moment.
+    virtual double wallTime() const = 0;
 
-    // Whole seconds since 1970: the current time truncated.
+    // Whole seconds on the monotonic clock: the window's time stamps.
     qint64 timeStamp() const { return static_cast<qint64>(std::trunc(now())); }
     QDateTime localDateTime() const
     {
-        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(now() * 1000.0)));
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(wallTime() * 1000.0)));
     }
 };
 
+// Linux: CLOCK_BOOTTIME; Windows: GetTickCount64. Both count the time the machine was suspended.
 class SystemClock : public Clock
 {
 public:
-    double now() const override { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+    double now() const override;
+    double wallTime() const override { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 };

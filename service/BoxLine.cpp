@@ -26,6 +26,15 @@ bool isCanonicalLevel(QStringView command, char16_t letter)
 
 } // namespace
 
+bool namesNoChannel(QStringView command)
+{
+    const auto first = std::find_if(command.begin(), command.end(), [](QChar c) { return c != u' '; });
+    if (first == command.end() || *first == u'\n' || *first == u'\r')
+        return true;
+    const char16_t c = first->unicode();
+    return !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'));
+}
+
 bool holdsLetter(QStringView command, char16_t letter)
 {
     const char16_t lower = letter - u'A' + u'a';
@@ -55,20 +64,21 @@ void BoxLine::Channel::apply(QStringView command, double readBy)
     } else if (isCanonicalLevel(command, letter)) {
         ceiling = digitsValue(command.mid(1));
         awaitingStatus = false;
-    } else if (holdsLetter(command, letter)) {
+    } else if (holdsLetter(command, letter) || namesNoChannel(command)) {
         ceiling = Unknown;
         awaitingStatus = false;
     }
     peak = std::max(peak, ceiling);
 }
 
-// The answer may have been composed before the box read raises it has applied by now.
-void BoxLine::Channel::statusRead(qint64 level, double now)
+// An answer from a quiet line tells the level as it is. Any other answer may have been composed before the box
+// read raises it has applied by now, so it only raises the ceiling.
+void BoxLine::Channel::statusRead(qint64 level, double now, bool quiet)
 {
-    while (!raisesRead.empty() && raisesRead.front() < now - RaiseWindowSeconds)
+    while (!raisesRead.empty() && (quiet || raisesRead.front() < now - RaiseWindowSeconds))
         raisesRead.pop_front();
     const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesRead.size()));
-    ceiling = awaitingStatus ? reached : std::max(ceiling, reached);
+    ceiling = awaitingStatus || quiet ? reached : std::max(ceiling, reached);
     awaitingStatus = false;
     peak = std::max(peak, ceiling);
 }
@@ -78,19 +88,35 @@ void BoxLine::opened()
     *this = BoxLine();
 }
 
-void BoxLine::written(QStringView text, double now)
+void BoxLine::written(QStringView cutShortEnd, QStringView text, double now)
 {
     if (!mBacklog.mayStillBeSending(now)) {
         mA.peak = mA.ceiling;
         mB.peak = mB.ceiling;
         mOutputsOffWritten = false;
     }
-    mBacklog.wrote(text.size() + 1, now);
-    for (QStringView command : text.split(u'\r')) {
-        mA.apply(command, mBacklog.sentBy());
-        mB.apply(command, mBacklog.sentBy());
+    mBacklog.wrote(cutShortEnd.size() + text.size() + 1, now);
+    const double readBy = mBacklog.sentBy();
+    QList<QStringView> lines = text.split(u'\r');
+    if (!cutShortEnd.isEmpty())
+        lines.prepend(QStringView());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView command = lines[i];
+        if (i > 0 || cutShortEnd.isEmpty()) {
+            mA.apply(command, readBy);
+            mB.apply(command, readBy);
+        }
         mOutputsOffWritten = mOutputsOffWritten || command == u"K";
+        if (mAwaitingNextLine)
+            mQuietSince = readBy;
+        mAwaitingNextLine = command != u"S";
     }
+}
+
+bool BoxLine::quietFor(double now) const
+{
+    const double since = now - RaiseWindowSeconds;
+    return !mAwaitingNextLine && mQuietSince < since && mLastStatus < since;
 }
 
 QString BoxLine::discarded(double now)
@@ -104,8 +130,10 @@ QString BoxLine::discarded(double now)
     return QStringLiteral("\r");
 }
 
-void BoxLine::statusRead(qint64 levelA, qint64 levelB, double now)
+void BoxLine::statusRead(qint64 levelA, qint64 levelB, double now, StatusArrival arrival)
 {
-    mA.statusRead(levelA, now);
-    mB.statusRead(levelB, now);
+    const bool quiet = arrival == StatusArrival::Alone && quietFor(now);
+    mLastStatus = now;
+    mA.statusRead(levelA, now, quiet);
+    mB.statusRead(levelB, now, quiet);
 }

@@ -9,9 +9,19 @@
 #include <deque>
 #include <limits>
 
+// How a valid status line reached the program.
+enum class StatusArrival
+{
+    // Its LF came in the read being handled, and no other status line came with it.
+    Alone,
+    // It waited in the receive buffer, or came with other lines.
+    HeldUp,
+};
+
 // What the program knows of the line to the box: the output it may still be carrying, and for each channel a
 // ceiling, the highest level the box may hold. The ceiling follows what the program wrote, which it knows for
-// certain, and not what the box reported, which may be stale or forged: a status line can only raise it.
+// certain, and not what the box reported, which may be stale or forged: a status line can only raise it, unless
+// the line has been quiet so long that the box cannot have composed it before acting on anything written.
 class BoxLine
 {
 public:
@@ -24,14 +34,16 @@ public:
     // The link to the box was opened: nothing is queued, and nothing known until its first status line or a level
     // written.
     void opened();
-    // Text handed to the port, without the CR that follows it; each CR inside ends a command of its own.
-    void written(QStringView text, double now);
+    // Text handed to the port, without the CR that follows it; each CR inside ends a command of its own. The
+    // cut-short end, a CR written first, only ends a command that a discard cut short.
+    void written(QStringView cutShortEnd, QStringView text, double now);
+    void written(QStringView text, double now) { written({}, text, now); }
     // The output not yet sent was thrown away. Part of it may have reached the box, so each ceiling goes back to
     // the highest it has been since the line was last idle. The text to put in front of the next command: a CR
     // when a command may have been cut short, so that its remnant ends on its own.
     QString discarded(double now);
     // A valid status line arrived.
-    void statusRead(qint64 levelA, qint64 levelB, double now);
+    void statusRead(qint64 levelA, qint64 levelB, double now, StatusArrival arrival);
 
     // The ceiling of channel 'A' or 'B'.
     qint64 ceiling(char16_t letter) const { return channel(letter).ceiling; }
@@ -54,8 +66,12 @@ private:
         std::deque<double> raisesRead;
 
         void apply(QStringView command, double readBy);
-        void statusRead(qint64 level, double now);
+        void statusRead(qint64 level, double now, bool quiet);
     };
+
+    // Whether the box has read every command but "S", and the line after the last of them, more than the raise
+    // window ago, and no other status line arrived within it.
+    bool quietFor(double now) const;
 
     const Channel& channel(char16_t letter) const { return letter == u'A' ? mA : mB; }
 
@@ -63,8 +79,16 @@ private:
     Channel mB = Channel(u'B');
     LineBacklog mBacklog;
     bool mOutputsOffWritten = false;
+    // A box may act on a line only when the next one arrives: after a command other than "S", the line after it
+    // must reach the box too before it is quiet.
+    bool mAwaitingNextLine = false;
+    double mQuietSince = -std::numeric_limits<double>::infinity();
+    double mLastStatus = -std::numeric_limits<double>::infinity();
 };
 
+// Whether a command names no channel: after leading blanks it holds nothing before its line ends, or its first
+// character is not an ASCII letter ("90", "+", "-5"). A box may apply such a command to any channel.
+bool namesNoChannel(QStringView command);
 // Whether a channel's letter ('A' or 'B') occurs in the command, in either case.
 bool holdsLetter(QStringView command, char16_t letter);
 // The value of a run of ASCII digits, saturating at BoxLine::Unknown.

@@ -1,15 +1,15 @@
 #include "service/BoxRoad.h"
 
-void BoxRoad::send(const QString& command, double now)
+void BoxRoad::send(const QString& cutShortEnd, const QString& command, double now)
 {
-    mEnds.writeToBox(command);
-    mLine.written(command, now);
+    mEnds.writeToBox(cutShortEnd + command);
+    mLine.written(cutShortEnd, command, now);
 }
 
 void BoxRoad::outputsOff(double now)
 {
     mEnds.discardOutput();
-    send(mLine.discarded(now) + QStringLiteral("K"), now);
+    send(mLine.discarded(now), QStringLiteral("K"), now);
 }
 
 void BoxRoad::relay(const QString& message, const RelayLimits& limits, bool linked, double now)
@@ -41,9 +41,9 @@ void BoxRoad::limitsTightened(double now)
     mEnds.discardOutput();
     const QString cutShort = mLine.discarded(now);
     if (outputsOffAgain) {
-        send(cutShort + QStringLiteral("K"), now);
+        send(cutShort, QStringLiteral("K"), now);
         send(QStringLiteral("S"), now);
     } else {
-        send(cutShort + QStringLiteral("S"), now);
+        send(cutShort, QStringLiteral("S"), now);
     }
 }

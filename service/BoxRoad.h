@@ -30,9 +30,12 @@ public:
     const BoxLine& line() const { return mLine; }
     // The link to the box was opened.
     void opened() { mLine.opened(); }
-    void statusRead(qint64 levelA, qint64 levelB, double now) { mLine.statusRead(levelA, levelB, now); }
+    void statusRead(qint64 levelA, qint64 levelB, double now, StatusArrival arrival)
+    {
+        mLine.statusRead(levelA, levelB, now, arrival);
+    }
 
-    void send(const QString& command, double now);
+    void send(const QString& command, double now) { send({}, command, now); }
     // "K", ahead of any output still queued: that output is thrown away first.
     void outputsOff(double now);
     // Each command of a message from the service, judged under the limits of this moment.
@@ -41,6 +44,9 @@ public:
     void limitsTightened(double now);
 
 private:
+    // The command after a CR that ends one a discard cut short, when cutShortEnd holds that CR.
+    void send(const QString& cutShortEnd, const QString& command, double now);
+
     Ends& mEnds;
     BoxLine mLine;
 };

@@ -10,7 +10,7 @@ class LineBacklog
 public:
     static constexpr double BytesPerSecond = 960.0;
 
-    // Bytes handed to the port at the given time (seconds since 1970).
+    // Bytes handed to the port at the given time (seconds on the monotonic clock).
     void wrote(qint64 bytes, double now);
     // The output not yet sent was thrown away.
     void discarded(double now);
@@ -24,8 +24,7 @@ public:
     bool mayStillBeSending(double now) const;
 
 private:
-    // Seconds since the last write; a clock set back counts as no time at all, so it neither empties the line
-    // nor keeps it busy for the time it was set back by.
+    // Seconds since the last write, never less than none.
     double elapsed(double now) const;
     double queuedBytes(double now) const;
 

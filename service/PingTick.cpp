@@ -23,23 +23,25 @@ void VornikBridge::ping_Action()
         pcount = tick.pcount;
     }
 
+    // The tick keeps running while one of its message boxes is open, for that is when the local user may be
+    // away: the time-out still switches the outputs off, but no second box is shown over the first.
     if (inactivityTimedOut(slaveTimeout()->isChecked(), Val(timeoutMinutes()->text()), lastRemote,
                            mPlatform.clock->now())) {
         writeLog(LogTag::Status, QStringLiteral("Timeout - no remote commands received"));
         sendOutputsOff();
         lastRemote = 0;
-        ping()->setEnabled(false);
-        mPlatform.messageBoxes->MsgBox(
-            QStringLiteral("Outputs turned off. No commands were received by the end of the timeout period"),
-            MsgBoxStyle::Plain);
-        lastWrite = lastRead = mPlatform.clock->timeStamp();
-        ping()->setEnabled(true);
+        if (!mTickMessageOpen) {
+            showTickMessage(
+                QStringLiteral("Outputs turned off. No commands were received by the end of the timeout period"),
+                MsgBoxStyle::Plain);
+            lastWrite = lastRead = mPlatform.clock->timeStamp();
+            ping()->setEnabled(true);
+        }
     }
 
-    if (boxNotResponding(lastRead, lastWrite, itsAlive)) {
-        ping()->setEnabled(false);
+    if (!mTickMessageOpen && boxNotResponding(lastRead, lastWrite, itsAlive)) {
         writeLog(LogTag::Serial, QStringLiteral("Timeout - Korbo not responding"));
-        const MsgBoxAnswer answer = mPlatform.messageBoxes->MsgBox(
+        const MsgBoxAnswer answer = showTickMessage(
             QStringLiteral("No response from the Korbo. Please check the connection then click Retry, or click "
                            "Cancel to disconnect"),
             MsgBoxStyle::WarningRetryCancel);
@@ -50,6 +52,14 @@ void VornikBridge::ping_Action()
             sendRudiCommand(QStringLiteral("S"));
         }
     }
+}
+
+MsgBoxAnswer VornikBridge::showTickMessage(const QString& text, MsgBoxStyle style)
+{
+    mTickMessageOpen = true;
+    const MsgBoxAnswer answer = mPlatform.messageBoxes->MsgBox(text, style);
+    mTickMessageOpen = false;
+    return answer;
 }
 
 // Ends the keep-alive blink. A blink overtaken by a lost connection or a remote user who has joined leaves the

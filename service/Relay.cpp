@@ -17,6 +17,11 @@ bool isLineEnd(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -89,14 +94,20 @@ std::optional<LevelCommand> levelCommand(QStringView body, char16_t letter)
 
 // The text written for a limited channel's command, or nothing when it is refused. A raise passes only while
 // the ceiling leaves room for it; a level above the maximum becomes the maximum; a level that would raise a
-// channel already at or above its maximum is refused.
+// channel already at or above its maximum is refused. Without a maximum that reads as a number, only a level
+// below the known ceiling passes.
 std::optional<QString> limitedCommand(QStringView body, char16_t letter, const QString& maxText, qint64 ceiling)
 {
     const std::optional<LevelCommand> command = levelCommand(body, letter);
-    const std::optional<double> maximum = plainMaximum(maxText);
-    if (!command || !maximum)
+    if (!command)
         return std::nullopt;
     const QString channel(QChar{letter});
+    const std::optional<double> maximum = plainMaximum(maxText);
+    if (!maximum) {
+        if (command->raise || ceiling == BoxLine::Unknown || command->level >= ceiling)
+            return std::nullopt;
+        return channel + QString::number(command->level);
+    }
     if (command->raise) {
         if (ceiling == BoxLine::Unknown || static_cast<double>(ceiling) + 1 > *maximum)
             return std::nullopt;
@@ -112,6 +123,10 @@ std::optional<QString> limitedCommand(QStringView body, char16_t letter, const Q
 
 std::optional<double> plainMaximum(QStringView text)
 {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
     const qsizetype point = text.indexOf(u'.');
     const QStringView whole = point < 0 ? text : text.left(point);
     const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
@@ -149,11 +164,15 @@ RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limi
     if (command.size() > LongestRemoteCommand)
         return refuse(BlockedTooLong, command.trimmed().left(LongestRemoteCommand) + QStringLiteral("..."));
     const QStringView content = withoutTrailingLineEnds(command);
+    const bool roomToAsk = roomFor(QStringLiteral("S"), line, now);
     if (!std::all_of(content.begin(), content.end(), isPrintable))
-        return refuse(BlockedNotPlain, command);
+        return refuse(BlockedNotPlain, command, roomToAsk);
     const QStringView body = withoutLeadingBlanks(content);
     if (body.size() == 1 && upper(body[0]) == u'K')
         return {RelayDecision::Kind::OutputsOff, QStringLiteral("K"), {}, false};
+    // A box may apply a command that names no channel to either: none passes while a level is limited.
+    if ((limits.limitA || limits.limitB) && namesNoChannel(body))
+        return refuse(BlockedByPreferences, command, roomToAsk);
 
     const char16_t first = body.isEmpty() ? u'\0' : upper(body[0]);
     bool pass = !(first == u'M' && limits.blockProgram) && !((first == u'L' || first == u'H') && limits.blockPower);
@@ -173,7 +192,7 @@ RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limi
         toBox = limited.value_or(QString());
     }
     if (!pass)
-        return refuse(BlockedByPreferences, command, roomFor(QStringLiteral("S"), line, now));
+        return refuse(BlockedByPreferences, command, roomToAsk);
     if (!roomFor(toBox, line, now))
         return refuse(BlockedLineBusy, command);
     return {RelayDecision::Kind::Send, toBox, {}, false};

@@ -49,5 +49,6 @@ QStringList remoteCommandsIn(const QString& message);
 RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limits, const BoxLine& line, bool linked,
                                  double now);
 
-// A maximum field's value when it holds a plain decimal number (digits, optionally a point and digits).
+// A maximum field's value when it holds a plain decimal number (digits, optionally a point and digits), blanks
+// around it aside.
 std::optional<double> plainMaximum(QStringView text);

@@ -160,13 +160,13 @@ private slots:
         QVERIFY(mBoxes->shown.isEmpty());
 
         mClock->advance(0.01);
-        bool tickStoppedWhileOpen = false;
+        bool tickRanWhileOpen = false;
         mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
-            tickStoppedWhileOpen = !mWindow->ping()->running();
+            tickRanWhileOpen = mWindow->ping()->running();
             mClock->advance(100); // the user takes a while
         };
         QVERIFY(tick());
-        QVERIFY(tickStoppedWhileOpen);
+        QVERIFY(tickRanWhileOpen);
         QCOMPARE(mBoxes->texts(), QStringList({TimeoutText}));
         QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::Plain);
         QCOMPARE(mRoad->logged(LogTag::Status).last(), QStringLiteral("Timeout - no remote commands received"));
@@ -181,6 +181,48 @@ private slots:
         mBoxes->whileOpen = nullptr;
         QVERIFY(tick());
         QCOMPARE(mBoxes->shown.size(), 1);
+    }
+
+    // The local user is away while the time-out's box is open: a remote user who sends a level and falls silent
+    // again is timed out again, without a second box, and polling goes on.
+    void theTimeOutWatchesWhileItsBoxIsOpen()
+    {
+        QVERIFY(mRoad->linkRemoteUser());
+        mWindow->monitor10(1)->setChecked(true);
+        switchTimeoutOn(QStringLiteral("1"));
+        mWindow->lastRemote = mClock->timeStamp();
+        mClock->advance(61);
+        int outputsOff = 0;
+        mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
+            QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K"));
+            mRoad->service.send("A40");
+            QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("A40"));
+            mClock->advance(30);
+            QVERIFY(tick());
+            QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("S")); // polled
+            mClock->advance(31);
+            QVERIFY(tick());
+            QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K"));
+            outputsOff = static_cast<int>(mRoad->box.commands().count(QByteArray("K")));
+        };
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->texts(), QStringList({TimeoutText}));
+        QCOMPARE(mRoad->logged(LogTag::Status).count(QStringLiteral("Timeout - no remote commands received")), 2);
+        QVERIFY(outputsOff >= 2);
+        QCOMPARE(mWindow->lastRemote, 0);
+        QVERIFY(mWindow->ping()->running());
+    }
+
+    // Durations run on the monotonic clock: the wall clock set back does not put the time-out off.
+    void theTimeOutIgnoresAStepOfTheWallClock()
+    {
+        QVERIFY(mRoad->linkRemoteUser());
+        switchTimeoutOn(QStringLiteral("1"));
+        mWindow->lastRemote = mClock->timeStamp();
+        mClock->stepWallClock(-3600);
+        mClock->advance(61);
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->texts(), QStringList({TimeoutText}));
     }
 
     void theTimeOutIsNotArmedWithoutItsSettings_data()
@@ -214,14 +256,15 @@ private slots:
         mRoad->box.setStatusLine({});
         mClock->advance(21);
         mWindow->sendRudiCommand(QStringLiteral("S"));
-        bool tickStoppedWhileOpen = false;
+        // While the box is open the tick goes on, but shows no second box.
         mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
-            tickStoppedWhileOpen = !mWindow->ping()->running();
+            mClock->advance(30);
+            QVERIFY(tick());
         };
         mBoxes->answerNext(MsgBoxAnswer::Retry);
         const int before = commandsSent();
         QVERIFY(tick());
-        QVERIFY(tickStoppedWhileOpen);
+        mBoxes->whileOpen = nullptr;
         QCOMPARE(mBoxes->texts(), QStringList({WatchdogText}));
         QVERIFY(mWindow->ping()->running());
         QCOMPARE(commandsSent(), before + 1);

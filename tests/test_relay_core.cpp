@@ -34,7 +34,10 @@ struct Road : BoxRoad::Ends
 
     void write(const QString& text) { road.send(text, now); }
     void remote(const QString& message) { road.relay(message, limits, linked, now); }
-    void status(qint64 levelA, qint64 levelB = 0) { road.statusRead(levelA, levelB, now); }
+    // A status line read alone, its LF in the read being handled.
+    void status(qint64 levelA, qint64 levelB = 0) { road.statusRead(levelA, levelB, now, StatusArrival::Alone); }
+    // One that waited in the receive buffer or came with other lines.
+    void heldUpStatus(qint64 levelA) { road.statusRead(levelA, 0, now, StatusArrival::HeldUp); }
     // The local user makes a limit tighter on the preferences page.
     void tighten(const std::function<void(RelayLimits&)>& edit)
     {
@@ -88,7 +91,7 @@ QStringList refused(const QString& shown)
 
 QStringList notPlain(const QString& shown)
 {
-    return {QStringLiteral("refused:Remote command blocked, not plain text: ") + shown};
+    return {QStringLiteral("refused:Remote command blocked, not plain text: ") + shown, QStringLiteral("box:S")};
 }
 
 QStringList outputsOff()
@@ -163,13 +166,21 @@ private slots:
             road.limits.maxA = QStringLiteral("50");
         }) << "A90" << passes("A50");
 
-        // A maximum that is not a plain decimal number refuses every level of its channel.
-        for (const char* maximum : {"", "5e-1", "+50", "50abc", "50.", " 50", "0x32"}) {
-            QTest::addRow("maximum \"%s\": a level is refused", maximum)
-                << limitA(QString::fromLatin1(maximum), 0) << "A0" << refused("A0");
+        // A maximum that is not a plain decimal number lets a channel only go down.
+        for (const char* maximum : {"", "5e-1", "+50", "50abc", "50.", "0x32", "5 0"}) {
+            QTest::addRow("maximum \"%s\": the level it holds is refused", maximum)
+                << limitA(QString::fromLatin1(maximum), 30) << "A30" << refused("A30");
             QTest::addRow("maximum \"%s\": a raise is refused", maximum)
-                << limitA(QString::fromLatin1(maximum), 0) << "A+" << refused("A+");
+                << limitA(QString::fromLatin1(maximum), 30) << "A+" << refused("A+");
+            QTest::addRow("maximum \"%s\": a lowering passes", maximum)
+                << limitA(QString::fromLatin1(maximum), 30) << " a029" << passes("A29");
         }
+        QTest::newRow("maximum of no number: nothing passes before any status line")
+            << Script([](Road& road) { road.limits.limitA = true; }) << "A0" << refused("A0");
+        QTest::newRow("blanks around the maximum: a request past it is rewritten")
+            << limitA(" 50\t", 30) << "A70" << passes("A50");
+        QTest::newRow("blanks around the maximum: a raise at it is refused")
+            << limitA("50 ", 50) << "A+" << refused("A+");
         QTest::newRow("a fraction: a raise to below it passes") << limitA("50.5", 49) << "A+" << passes("A+");
         QTest::newRow("a fraction: a raise past it is refused") << limitA("50.5", 50) << "A+" << refused("A+");
         QTest::newRow("a fraction: a request past it is truncated") << limitA("50.5", 30) << "A70" << passes("A50");
@@ -190,6 +201,13 @@ private slots:
         QTest::newRow("a DEL") << noLimits() << QStringLiteral("Z") + QChar(0x7F) << notPlain("Z?");
 
         QTest::newRow("without a limit any form passes unchanged") << noLimits() << "A 90\n" << passes("A 90\\n");
+        // While a level is limited, a command that names no channel is refused: a box may apply it to either.
+        for (const char* form : {"90", "+", "-5", "  7", "*", "?A", "", "\n", "   \n"})
+            QTest::addRow("no channel named: \"%s\" is refused", form)
+                << limitA(fifty, 10) << QString::fromLatin1(form) << refused(QString::fromLatin1(form).trimmed());
+        QTest::newRow("no channel named: refused while only B is limited")
+            << limitB(fifty, 10) << "90" << refused("90");
+        QTest::newRow("no channel named: passes without a limit") << noLimits() << "90" << passes("90");
         QTest::newRow("the other channel's limit does not apply") << limitB(fifty, 10) << "A90" << passes("A90");
         QTest::newRow("B: a raise at the maximum is refused") << limitB(fifty, 50) << "B+" << refused("B+");
         QTest::newRow("B: a request past the maximum is rewritten") << limitB(fifty, 10) << "b70" << passes("B50");
@@ -273,10 +291,10 @@ private slots:
                                                                               << qint64(50);
         QTest::newRow("a status line forged through a box that echoes") << Script([=](Road& road) {
             limitedAt(10)(road);
-            road.remote(QStringLiteral("0:180:0:0:0:0:0:0:1"));
-            road.status(90); // the echo
+            road.remote(QStringLiteral("0:180:0:0:0:0:0:0:1")); // names no channel
+            road.status(90);                                    // an echo all the same
             road.remote(QStringLiteral("A80"));
-        }) << passes("0:180:0:0:0:0:0:0:1") + passes("A50") << qint64(50);
+        }) << refused("0:180:0:0:0:0:0:0:1") + passes("A50") << qint64(50);
         QTest::newRow("an answer composed after the raises that followed its request") << Script([=](Road& road) {
             limitedAt(45)(road);
             road.remote(QStringLiteral("S\nA+\nA+\nA+\nA+\nA+"));
@@ -357,6 +375,66 @@ private slots:
             limitedAt(10)(road);
             road.remote(QStringLiteral("K\nA-"));
         }) << passes("K") + refused("A-") << qint64(0);
+        QTest::newRow("a bare number for the channel a box selected by its letter") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("A10\n90\n+"));
+        }) << passes("A10") + refused("90") + refused("+") << qint64(10);
+        QTest::newRow("empty lines to a box that repeats its last command") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("A49"));
+            road.remote(QStringLiteral("A+"));
+            road.remote(QString());
+            road.remote(QStringLiteral("\n"));
+        }) << passes("A49") + passes("A+") + refused("") + refused("") << qint64(50);
+        QTest::newRow("a bare number while nothing was limited") << Script([](Road& road) {
+            road.status(10);
+            road.wait(10);
+            road.take();
+            road.remote(QStringLiteral("A10"));
+            road.remote(QStringLiteral("90"));
+            road.wait(10);
+            road.tighten([](RelayLimits& limits) {
+                limits.limitA = true;
+                limits.maxA = QStringLiteral("50");
+            });
+            road.remote(QStringLiteral("A+"));
+        }) << passes("A10") + passes("90") + refused("A+") << BoxLine::Unknown;
+        QTest::newRow("a box acting on the next line reports on its own after a held raise") << Script([=](Road& road) {
+            limitedAt(49)(road);
+            road.remote(QStringLiteral("A+")); // held until the next line arrives
+            road.wait(10);
+            road.status(49); // reported on its own, the raise not yet applied
+            road.remote(QStringLiteral("A+"));
+        }) << passes("A+") + refused("A+") << qint64(50);
+        QTest::newRow("a jam of status answers, the first composed before a level arrived") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("S\nS\nA50\nS"));
+            for (int answer = 0; answer < 6; ++answer) {
+                road.wait(0.6);
+                road.status(10);
+            }
+            road.remote(QStringLiteral("A+"));
+        }) << passes("S") + passes("S") + passes("A50") + passes("S") + refused("A+") << qint64(50);
+        QTest::newRow("a stale status line left in the receive buffer behind a noise byte") << Script([=](Road& road) {
+            limitedAt(10)(road);
+            road.remote(QStringLiteral("A50\nS"));
+            road.wait(10);
+            road.heldUpStatus(10); // its LF came long ago; a later read ended the noise
+            road.remote(QStringLiteral("A+"));
+        }) << passes("A50") + passes("S") + refused("A+") << qint64(50);
+        QTest::newRow("a raise refused near the maximum passes once the line is quiet") << Script([=](Road& road) {
+            limitedAt(47)(road);
+            road.remote(QStringLiteral("A+"));
+            road.wait(1);
+            road.remote(QStringLiteral("A+"));
+            road.wait(0.5);
+            road.status(49); // holds both raises, but may not: the ceiling goes to 51
+            road.remote(QStringLiteral("A+"));
+            road.wait(3);
+            road.status(49); // the answer to the refusal's "S", from a quiet line
+            road.remote(QStringLiteral("A+"));
+            road.remote(QStringLiteral("A+"));
+        }) << passes("A+") + passes("A+") + refused("A+") + passes("A+") + refused("A+") << qint64(50);
         QTest::newRow("a program change still queued when the block is ticked") << Script([](Road& road) {
             road.status(10);
             road.wait(10);
@@ -408,7 +486,8 @@ private slots:
         QTest::newRow("zero") << "0" << 0.0;
         QTest::newRow("a fraction") << "50.25" << 50.25;
         QTest::newRow("leading zeros") << "007" << 7.0;
-        for (const char* text : {"", ".5", "5.", "+5", "-5", "5e1", " 5", "5 ", "5,5", "0x5", "5.5.5", "٥"})
+        QTest::newRow("blanks around it") << " \t5 " << 5.0;
+        for (const char* text : {"", " ", ".5", "5.", "+5", "-5", "5e1", "5 5", "5,5", "0x5", "5.5.5", "٥"})
             QTest::addRow("\"%s\" is none", text) << QString::fromUtf8(text) << -1.0;
     }
     void aMaximumIsAPlainDecimalNumber()
@@ -436,7 +515,28 @@ private slots:
 
         QTest::newRow("nothing known before the first status line") << then({}) << unknown;
         QTest::newRow("the first status line sets it") << then({status(40)}) << qint64(40);
-        QTest::newRow("a later status line cannot lower it") << then({status(40), status(30)}) << qint64(40);
+        QTest::newRow("a quiet status line lowers it") << then({status(40), status(30)}) << qint64(30);
+        QTest::newRow("a quiet status line after a level's next line lowers it")
+            << then({status(40), written("A45"), written("S"), status(30)}) << qint64(30);
+        QTest::newRow("a status line held up in the receive buffer cannot lower it")
+            << then({status(40), [](Road& road) { road.heldUpStatus(30); }}) << qint64(40);
+        QTest::newRow("a status line soon after another cannot lower it") << Script([](Road& road) {
+            road.status(40);
+            road.wait(10);
+            road.status(40);
+            road.wait(2);
+            road.status(30);
+        }) << qint64(40);
+        QTest::newRow("a status line soon after a command was read cannot lower it") << Script([](Road& road) {
+            road.status(40);
+            road.wait(10);
+            road.write(QStringLiteral("M1"));
+            road.write(QStringLiteral("S"));
+            road.wait(2);
+            road.status(30);
+        }) << qint64(40);
+        QTest::newRow("a status line before the line after a command cannot lower it")
+            << then({status(40), written("A45"), status(30)}) << qint64(45);
         QTest::newRow("a later status line raises it") << then({status(40), status(60)}) << qint64(60);
         QTest::newRow("a level written sets it") << then({status(40), written("A10")}) << qint64(10);
         QTest::newRow("a level written before the first status line")
@@ -446,7 +546,8 @@ private slots:
         QTest::newRow("outputs off after a CR") << then({status(40), written("\rK")}) << qint64(0);
         QTest::newRow("the other channel leaves it") << then({status(40), written("B10")}) << qint64(40);
         QTest::newRow("other commands leave it") << then({status(40), written("M1"), written("S")}) << qint64(40);
-        for (const char* form : {"A 10", "a10", "A010", "A10\n", "A-", "A+5", " A10", "K A10", "xa"})
+        for (const char* form :
+             {"A 10", "a10", "A010", "A10\n", "A-", "A+5", " A10", "K A10", "xa", "90", "+", " -5", "", " ", "\n"})
             QTest::addRow("\"%s\" leaves nothing known", form) << then({status(40), written(form)}) << unknown;
         QTest::newRow("a status line does not make an unknown ceiling known")
             << then({status(40), written("A 10"), status(10)}) << unknown;
@@ -477,7 +578,7 @@ private slots:
     {
         BoxLine line;
         double now = Start;
-        line.statusRead(40, 0, now);
+        line.statusRead(40, 0, now, StatusArrival::Alone);
         now += 10;
         line.written(QStringLiteral("A+"), now);
         line.written(QStringLiteral("A10"), now);

@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(mWindow->lastWrite, mClock->timeStamp());
     }
 
-    // The ceiling follows what the program wrote; a status line can only raise it.
+    // The ceiling follows what the program wrote; a status line can only raise it, unless the line was quiet.
     void theCeilingFollowsWhatWasWritten()
     {
         limitChannelA(QStringLiteral("50"));
@@ -177,7 +177,11 @@ private slots:
         QTRY_COMPARE(blockedReplies(), 1);
 
         mClock->advance(60);
-        boxReports(40, 0); // lower than written: believed only for raising
+        boxReports(48, 0); // from a line quiet for long: believed, lower too
+        mBox->setStatusLine({});
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"});
+        QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"A+"});
+        boxReports(40, 0); // soon after a raise: believed only for raising
         mBox->setStatusLine({});
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
         QCOMPARE(relay(QStringLiteral("A45"), 1), QList<QByteArray>{"A45"});
@@ -200,13 +204,23 @@ private slots:
         QCOMPARE(relay(QStringLiteral("A+"), 1), QList<QByteArray>{"S"});
     }
 
+    // The backlog is timed on the monotonic clock, so the wall clock set forward or back changes nothing.
+    void outputsOffThrowsAwayWhatIsStillQueued_data()
+    {
+        QTest::addColumn<double>("wallClockStep");
+        QTest::newRow("wall clock as it was") << 0.0;
+        QTest::newRow("wall clock set forward") << 10.0;
+        QTest::newRow("wall clock set back") << -10.0;
+    }
     void outputsOffThrowsAwayWhatIsStillQueued()
     {
+        QFETCH(double, wallClockStep);
         // Written without a turn of the event loop: the box has read none of it when OFF is pressed.
         mBox->clearReceived();
         const QString command(1000, QLatin1Char('Z'));
         for (int i = 0; i < 8; ++i)
             mWindow->sendRudiCommand(command);
+        mClock->stepWallClock(wallClockStep);
         mWindow->stopButton()->setEnabled(true);
         mWindow->stopButton()->click();
         QTRY_COMPARE(lastCommand(), QByteArray("K"));

@@ -159,6 +159,7 @@ private:
     QPixmap batteryPicture(BatteryPicture picture);
     QString storedPortName() const;
     void judgeProbedPort(const ScanAnswer& answer);
+    void parseRudiData(const QString& line, StatusArrival arrival);
 
     // Service connection, Connect and the ping tick.
     void carryOut(const StatusStep& step);
@@ -166,6 +167,9 @@ private:
     void endRemoteControl();
     void openLink();
     MonitorOption monitorOption() const;
+    // One of the tick's message boxes, shown modally while the tick goes on.
+    MsgBoxAnswer showTickMessage(const QString& text, MsgBoxStyle style);
+    bool mTickMessageOpen = false;
 
     Platform mPlatform;
     Prefs& mPreferences;
