@@ -16,4 +16,5 @@ protected:
 
 private:
     QTimer mTimer;
+    quint64 mCountdown = 0;
 };

@@ -20,6 +20,7 @@ private slots:
 
     void realSingleShotFiresOnceThenIsOff();
     void realRepeatingFiresAgainAndAgain();
+    void realRepeatingFiresWhileItsHandlerWaitsInAModalLoop();
     void realEnabledStopsAndResumesInTheSameMode_data();
     void realEnabledStopsAndResumesInTheSameMode();
     void realRunningModeSetAgainStartsNewCountdown();
@@ -155,6 +156,40 @@ void TestTimer::realRepeatingFiresAgainAndAgain()
     QTRY_VERIFY(action.count() >= 3);
     QCOMPARE(timer.mode(), TimerMode::Multiple);
     QVERIFY(timer.running());
+}
+
+// A handler that shows a modal box waits in a nested event loop; the timer goes on firing meanwhile.
+void TestTimer::realRepeatingFiresWhileItsHandlerWaitsInAModalLoop()
+{
+    QtTimer timer;
+    int depth = 0;
+    int nested = 0;
+    bool waited = false;
+    connect(&timer, &Timer::Action, this, [&] {
+        if (depth > 0) {
+            ++nested;
+            return;
+        }
+        if (waited)
+            return;
+        waited = true;
+        ++depth;
+        QEventLoop modal;
+        QTimer::singleShot(2000, &modal, &QEventLoop::quit);
+        QTimer done;
+        connect(&done, &QTimer::timeout, &modal, [&] {
+            if (nested >= 3)
+                modal.quit();
+        });
+        done.start(5);
+        modal.exec();
+        --depth;
+    });
+    timer.setPeriod(20);
+    timer.setMode(TimerMode::Multiple);
+
+    QTRY_VERIFY(waited && depth == 0);
+    QVERIFY(nested >= 3);
 }
 
 void TestTimer::realEnabledStopsAndResumesInTheSameMode_data()
