@@ -12,7 +12,7 @@ void VornikBridge::connectButton_Action()
 {
     if (serverconnected && linked)
         endRemoteControl();
-    else if (serverconnected)
+    else if (serverconnected || mConnectionFailed)
         resetState();
     else
         openLink();
@@ -62,6 +62,7 @@ void VornikBridge::openLink()
 
 void VornikBridge::resetState()
 {
+    mConnectionFailed = false;
     endRemoteSession();
     if (serverconnected) {
         sendServiceMessage(QStringLiteral(";quit"), QStringLiteral(";quit"));

@@ -166,6 +166,9 @@ private:
     void endRemoteControl();
     void openLink();
     MonitorOption monitorOption() const;
+    // A socket error ended the service connection, or the attempt to make it: the next click on the button takes
+    // everything down instead of trying again, so the user can always get back to idle.
+    bool mConnectionFailed = false;
 
     Platform mPlatform;
     Prefs& mPreferences;
