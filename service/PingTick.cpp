@@ -47,6 +47,7 @@ void VornikBridge::ping_Action()
             resetState();
         } else {
             ping()->setEnabled(true);
+            reopenLinkIfDown();
             sendRudiCommand(QStringLiteral("S"));
         }
     }

@@ -165,6 +165,9 @@ private:
     void sendServiceMessage(const QString& text, const QString& logText);
     void endRemoteControl();
     void openLink();
+    // Opens the link to the box by name unless it is working; false when it could not be opened.
+    bool openLinkIfDown(const QString& name);
+    void reopenLinkIfDown();
     MonitorOption monitorOption() const;
     // A socket error ended the service connection, or the attempt to make it: the next click on the button takes
     // everything down instead of trying again, so the user can always get back to idle.
