@@ -90,6 +90,7 @@ private slots:
     void statusTextsOfTheService()
     {
         QVERIFY(mRoad->bringUpService());
+        const qsizetype logBefore = loggedMessages(*mWindow).size();
         QVERIFY(mRoad->sendStatus(";300\r\n"));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Waiting for a connection"));
         QVERIFY(mRoad->sendStatus(";200\r\n"));
@@ -100,7 +101,9 @@ private slots:
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral(";401"));
         QVERIFY(mRoad->sendStatus("  ;99\r\n"));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral(";99"));
-        QCOMPARE(mRoad->logged(LogTag::ServerIn), QStringList({";300", ";200", ";401", ";99"}));
+        // Each message is logged once, as received; 401's key request is all the rest.
+        QCOMPARE(loggedMessages(*mWindow).mid(logBefore),
+                 QStringList({"<SERVER|;300", "<SERVER|;200", "<SERVER|;401", ">SERVER|;getkey", "<SERVER|;99"}));
         QVERIFY(mBoxes->shown.isEmpty());
     }
 
