@@ -12,7 +12,7 @@ void VornikBridge::connectButton_Action()
 {
     if (serverconnected && linked)
         endRemoteControl();
-    else if (serverconnected)
+    else if (serverconnected || mConnectionFailed)
         resetState();
     else
         openLink();
@@ -31,20 +31,7 @@ void VornikBridge::endRemoteControl()
 void VornikBridge::openLink()
 {
     const QString name = portselector()->currentText();
-    // A working link (the service was lost, not the box) stays open: reopening it would drop what the box sends.
-    // One whose device went away or failed is opened afresh by name, so that a box plugged back in is heard; the
-    // piece of a line that the old device left is no part of the new one's answer.
-    bool opened = vornikserial()->isWorking();
-    if (!opened) {
-        vornikserial()->Close();
-        vornikResults.clear();
-        vornikserial()->setPortName(name);
-        opened = vornikserial()->Open();
-        if (opened)
-            mRoad.opened();
-    }
-    if (!opened) {
-        writeLog(LogTag::Error, QStringLiteral("Unable to open serial port ") + name);
+    if (!openLinkIfDown(name)) {
         allowScan = true;
         mPlatform.messageBoxes->MsgBox(QStringLiteral("Error opening serial port. Please check the cable is connected"),
                                        MsgBoxStyle::Warning);
@@ -60,8 +47,33 @@ void VornikBridge::openLink()
     portselector()->setEnabled(false);
 }
 
+// A working link (the service was lost, not the box) stays open: reopening it would drop what the box sends.
+// One whose device went away or failed is opened afresh by name, so that a box plugged back in is heard; the
+// piece of a line that the old device left is no part of the new one's answer.
+bool VornikBridge::openLinkIfDown(const QString& name)
+{
+    if (vornikserial()->isWorking())
+        return true;
+    vornikserial()->Close();
+    vornikResults.clear();
+    vornikserial()->setPortName(name);
+    if (!vornikserial()->Open()) {
+        writeLog(LogTag::Error, QStringLiteral("Unable to open serial port ") + name);
+        return false;
+    }
+    mRoad.opened();
+    return true;
+}
+
+// The user was asked to check the cable: one plugged back in under the same name is taken up again.
+void VornikBridge::reopenLinkIfDown()
+{
+    openLinkIfDown(vornikserial()->portName());
+}
+
 void VornikBridge::resetState()
 {
+    mConnectionFailed = false;
     endRemoteSession();
     if (serverconnected) {
         sendServiceMessage(QStringLiteral(";quit"), QStringLiteral(";quit"));

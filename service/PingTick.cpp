@@ -49,6 +49,7 @@ void VornikBridge::ping_Action()
             resetState();
         } else {
             ping()->setEnabled(true);
+            reopenLinkIfDown();
             sendRudiCommand(QStringLiteral("S"));
         }
     }

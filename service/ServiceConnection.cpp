@@ -20,6 +20,7 @@ void VornikBridge::createServerConnection()
 void VornikBridge::vornikconnect_Connected()
 {
     serverconnected = true;
+    mConnectionFailed = false;
     serverinfo()->setText(QStringLiteral("Connected to server"));
     writeLog(LogTag::Status, QStringLiteral("Connected to server"));
     sendServiceMessage(keyRequest(), QStringLiteral(";getkey"));
@@ -53,6 +54,7 @@ void VornikBridge::vornikconnect_DataAvailable()
 // A connection that cannot be made or breaks ends here; the ping tick goes on guarding the box.
 void VornikBridge::vornikconnect_Error()
 {
+    mConnectionFailed = true;
     for (const StatusStep& step : lostConnectionSteps(vornikconnect()->LastErrorCode(), linked))
         carryOut(step);
 }

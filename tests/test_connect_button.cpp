@@ -1,4 +1,5 @@
 #include "app/LogTags.h"
+#include "fixtures/PortLink.h"
 #include "fixtures/ServiceRoad.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtTlsSocket.h"
@@ -286,11 +287,9 @@ private slots:
     void connectReopensALinkWhoseBoxWentAway()
     {
         QFETCH(bool, serviceReportsError);
-        // The port's name is a link to the box's terminal, so that a new box can take the same name.
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString name = folder.filePath(QFileInfo(folder.path()).fileName());
-        QVERIFY(QFile::link(mRoad->box.portName(), name));
+        PortLink link;
+        QVERIFY(link.pointTo(mRoad->box));
+        const QString name = link.name();
         mRoad->fixture.test.ports->names = {name};
         mWindow = &mRoad->rebuild();
         QVERIFY(mRoad->showKey());
@@ -309,10 +308,12 @@ private slots:
         QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
 
         FakeBox pluggedBack;
-        QVERIFY(pluggedBack.isValid());
         pluggedBack.setStatusLine(ServiceRoad::StatusLine);
-        QVERIFY(QFile::remove(name));
-        QVERIFY(QFile::link(pluggedBack.portName(), name));
+        QVERIFY(link.pointTo(pluggedBack));
+        if (!serviceReportsError) {
+            mWindow->connectButton()->click(); // a lost connection's Disconnect comes first
+            QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        }
         mWindow->connectButton()->click();
 
         QTRY_COMPARE(pluggedBack.commands(), QList<QByteArray>({"S"}));

@@ -1,4 +1,5 @@
 #include "app/LogTags.h"
+#include "fixtures/PortLink.h"
 #include "fixtures/ServiceRoad.h"
 
 #include <QCheckBox>
@@ -277,6 +278,35 @@ private slots:
         QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
         QTRY_COMPARE(mRoad->service.lines().last(), QByteArray(";quit"));
         QVERIFY(!mWindow->vornikserial()->isOpen());
+    }
+
+    // The cable is pulled and plugged back in under the same name while connected: Retry opens the link again,
+    // and the box's next status line arrives.
+    void retryReopensALinkWhoseBoxWentAway()
+    {
+        PortLink link;
+        QVERIFY(link.pointTo(mRoad->box));
+        mRoad->fixture.test.ports->names = {link.name()};
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+        mRoad->box.vanish();
+        QTRY_COMPARE(mRoad->logged(LogTag::Serial).size(), 1);
+        QCOMPARE(mWindow->lastRead, 0);
+
+        FakeBox pluggedBack;
+        pluggedBack.setStatusLine("500:40:30:0:0:0:0:0:2.107\n");
+        QVERIFY(link.pointTo(pluggedBack));
+        mBoxes->answerNext(MsgBoxAnswer::Retry);
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->texts(), QStringList({WatchdogText}));
+        QTRY_COMPARE(pluggedBack.commands(), QList<QByteArray>({"S"}));
+        QTRY_COMPARE(mRoad->logged(LogTag::SerialIn).last(), QStringLiteral("500:40:30:0:0:0:0:0:2.107"));
+        QCOMPARE(mWindow->lastRead, mClock->timeStamp());
+        QVERIFY(mWindow->serverconnected);
+
+        // The box answers again, so the next tick asks nothing.
+        QVERIFY(tick());
+        QCOMPARE(mBoxes->shown.size(), 1);
     }
 
     // A blink overtaken by the end of the connection, or by a remote user who joins, leaves the dot as they

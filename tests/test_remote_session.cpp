@@ -1,10 +1,40 @@
 #include "app/LogTags.h"
 #include "fixtures/LogReader.h"
 #include "fixtures/ServiceRoad.h"
+#include "platform/QtSerialPort.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+namespace {
+
+// A real serial port that notes each write, each wait for the writes to leave, and each close, in order.
+class RecordingSerialPort : public QtSerialPort
+{
+public:
+    explicit RecordingSerialPort(std::shared_ptr<QStringList> record) : mRecord(std::move(record)) {}
+    void Write(const QByteArray& bytes) override
+    {
+        *mRecord << QStringLiteral("write ") + QString::fromLatin1(bytes);
+        QtSerialPort::Write(bytes);
+    }
+    void WaitForBytesWritten(int msecs) override
+    {
+        *mRecord << QStringLiteral("wait");
+        QtSerialPort::WaitForBytesWritten(msecs);
+    }
+    void Close() override
+    {
+        *mRecord << QStringLiteral("close");
+        QtSerialPort::Close();
+    }
+
+private:
+    std::shared_ptr<QStringList> mRecord;
+};
+
+} // namespace
 
 // A remote user's session as the service opens and ends it over real TLS, with a fake box on a real
 // pseudo-terminal: remote commands reach the box only while a user is linked, and every end of the session
@@ -69,19 +99,26 @@ private slots:
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("showsABox");
-        QTest::newRow("the user leaves (202)") << "202" << false;
-        QTest::newRow("the user is disconnected (400)") << "400" << true;
-        QTest::newRow("the service fails (500)") << "500" << true;
-        QTest::newRow("another user links (201)") << "201" << false;
-        QTest::newRow("the connection breaks") << "drop" << false;
+        QTest::addColumn<bool>("closesTheLink");
+        QTest::newRow("the user leaves (202)") << "202" << false << false;
+        QTest::newRow("the user is disconnected (400)") << "400" << true << false;
+        QTest::newRow("the service fails (500)") << "500" << true << false;
+        QTest::newRow("another user links (201)") << "201" << false << false;
+        QTest::newRow("the connection breaks") << "drop" << false << false;
         // The watchdog's own message comes first: the session ends with its Cancel.
-        QTest::newRow("Cancel in the box watchdog") << "watchdog" << false;
-        QTest::newRow("the program quits") << "quit" << false;
+        QTest::newRow("Cancel in the box watchdog") << "watchdog" << false << true;
+        QTest::newRow("the program quits") << "quit" << false << true;
     }
     void everyEndOfASessionSwitchesTheOutputsOffFirst()
     {
         QFETCH(QString, end);
         QFETCH(bool, showsABox);
+        QFETCH(bool, closesTheLink);
+        auto portRecord = std::make_shared<QStringList>();
+        mRoad->fixture.test.platform.newSerialPort = [portRecord] {
+            return std::make_unique<RecordingSerialPort>(portRecord);
+        };
+        mRoad->rebuild();
         QVERIFY(mRoad->linkRemoteUser());
         remoteCommandReachesTheBox("A30");
         mRoad->fixture.test.clock->advance(60); // the line to the box is idle
@@ -116,6 +153,10 @@ private slots:
         }
         if (showsABox)
             QCOMPARE(writtenWhenTheBoxOpened, QStringLiteral("K"));
+        // A close may throw away what the system still holds for the line: "K" is given its time to leave first.
+        if (closesTheLink)
+            QCOMPARE(portRecord->mid(portRecord->lastIndexOf("write K\r")),
+                     QStringList({"write K\r", "wait", "close"}));
     }
 };
 

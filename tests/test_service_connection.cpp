@@ -3,6 +3,7 @@
 #include "fixtures/ServiceRoad.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -89,6 +90,7 @@ private slots:
     void statusTextsOfTheService()
     {
         QVERIFY(mRoad->bringUpService());
+        const qsizetype logBefore = loggedMessages(*mWindow).size();
         QVERIFY(mRoad->sendStatus(";300\r\n"));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Waiting for a connection"));
         QVERIFY(mRoad->sendStatus(";200\r\n"));
@@ -99,7 +101,9 @@ private slots:
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral(";401"));
         QVERIFY(mRoad->sendStatus("  ;99\r\n"));
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral(";99"));
-        QCOMPARE(mRoad->logged(LogTag::ServerIn), QStringList({";300", ";200", ";401", ";99"}));
+        // Each message is logged once, as received; 401's key request is all the rest.
+        QCOMPARE(loggedMessages(*mWindow).mid(logBefore),
+                 QStringList({"<SERVER|;300", "<SERVER|;200", "<SERVER|;401", ">SERVER|;getkey", "<SERVER|;99"}));
         QVERIFY(mBoxes->shown.isEmpty());
     }
 
@@ -216,9 +220,9 @@ private slots:
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral(";500"));
     }
 
-    // A socket error ends the connection as 500 does, without the box; a click then runs Connect again on the
-    // link that is still open, and the box's next answer opens a new connection.
-    void aLostConnectionIsShownAndConnectStartsAgain()
+    // A socket error ends the connection as 500 does, without the box. The button still reads "Disconnect", and a
+    // click takes everything down without a word to the lost service; the next click connects again.
+    void aLostConnectionIsShownAndDisconnectTakesItDown()
     {
         QVERIFY(mRoad->linkRemoteUser());
         mRoad->service.dropClient();
@@ -233,6 +237,19 @@ private slots:
         QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
         QVERIFY(mWindow->ping()->running());
         QVERIFY(mBoxes->shown.isEmpty());
+
+        const QStringList sentBefore = mRoad->logged(LogTag::ServerOut);
+        mWindow->connectButton()->click();
+        QVERIFY(!mWindow->vornikserial()->isOpen());
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
+        QCOMPARE(mWindow->connectionKey()->text(), QString());
+        QVERIFY(!mWindow->infoLabel()->text().startsWith("Share the connection key below"));
+        QVERIFY(mWindow->portselector()->isEnabled());
+        QVERIFY(mWindow->allowScan);
+        QVERIFY(!mWindow->ping()->running());
+        QCOMPARE(mRoad->logged(LogTag::ServerOut), sentBefore);
+        QCOMPARE(mRoad->service.connectionCount(), 1);
 
         QVERIFY(mRoad->pressConnect());
         QTRY_COMPARE(mRoad->service.connectionCount(), 2);
@@ -283,6 +300,12 @@ private slots:
         QCOMPARE(mRoad->dot(), QStringLiteral("red"));
         QVERIFY(mWindow->ping()->running());
         QVERIFY(mBoxes->shown.isEmpty());
+
+        // Here too a click goes back to idle rather than into the next failed attempt.
+        mWindow->connectButton()->click();
+        QVERIFY(!mWindow->vornikserial()->isOpen());
+        QVERIFY(mWindow->portselector()->isEnabled());
+        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
     }
 };
 

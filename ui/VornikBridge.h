@@ -166,10 +166,16 @@ private:
     void sendServiceMessage(const QString& text, const QString& logText);
     void endRemoteControl();
     void openLink();
+    // Opens the link to the box by name unless it is working; false when it could not be opened.
+    bool openLinkIfDown(const QString& name);
+    void reopenLinkIfDown();
     MonitorOption monitorOption() const;
     // One of the tick's message boxes, shown modally while the tick goes on.
     MsgBoxAnswer showTickMessage(const QString& text, MsgBoxStyle style);
     bool mTickMessageOpen = false;
+    // A socket error ended the service connection, or the attempt to make it: the next click on the button takes
+    // everything down instead of trying again, so the user can always get back to idle.
+    bool mConnectionFailed = false;
 
     Platform mPlatform;
     Prefs& mPreferences;
