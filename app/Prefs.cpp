@@ -36,6 +36,22 @@ bool writeWholeFile(const QString& path, const QByteArray& text)
     return file.commit();
 }
 
+// Qt reads a key that begins with the raw bytes of U+FEFF as its name without the mark, yet files it under the
+// mark, where a lookup of that name does not find it; and it writes a key that begins with U+FEFF with the raw
+// mark. A key's leading mark never outlives a save and a load, so each key is filed under its name without it,
+// and where that name also stands unmarked, the unmarked one is kept: one key, one value.
+QJsonObject filedWithoutLeadingMarks(const QJsonObject& parsed)
+{
+    QJsonObject filed;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        QString name = it.key();
+        while (name.startsWith(QChar::ByteOrderMark))
+            name.remove(0, 1);
+        filed.insert(name, parsed.contains(name) ? parsed.value(name) : it.value());
+    }
+    return filed;
+}
+
 } // namespace
 
 PreferenceNotFoundException::PreferenceNotFoundException(const QString& key)
@@ -114,7 +130,7 @@ bool Prefs::Load()
         mFileRejected = true;
         return false;
     }
-    mPreferences = document.object();
+    mPreferences = filedWithoutLeadingMarks(document.object());
     fillMissingKeys();
     return true;
 }

@@ -2,6 +2,7 @@
 // and sockets, with the box's pseudo-terminal as the only port and the fake service as the endpoint. Connect is
 // pressed once the window is up, as a user would. Arguments: the box's port, the service's port, the service's
 // certificate authority (a PEM file) and the folder for the preferences.
+#include "OnePort.h"
 #include "app/App.h"
 #include "ui/VornikBridge.h"
 
@@ -9,21 +10,6 @@
 #include <QPushButton>
 #include <QSslCertificate>
 #include <QTimer>
-
-namespace {
-
-class OnePort : public PortList
-{
-public:
-    explicit OnePort(QString name) : mName(std::move(name)) {}
-    int count() const override { return 1; }
-    QString name(int index) const override { return index == 0 ? mName : QString(); }
-
-private:
-    QString mName;
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,8 @@
 // The program's own start-up, as app/main.cpp runs it, ending once the main window has been shown. The
-// preferences live in the folder given as the only argument, so that a run leaves the user's file alone.
+// preferences live in the folder given as the only argument, so that a run leaves the user's file alone. The
+// port list holds one port whatever the machine has: without a port the program would refuse to start, and the
+// start-up only lists the ports, it opens none.
+#include "OnePort.h"
 #include "ShownSignal.h"
 #include "app/App.h"
 
@@ -12,6 +15,8 @@ int main(int argc, char* argv[])
     if (argc < 2)
         return 2;
     ShownSignal shown;
-    App app(systemPlatform(), QString::fromLocal8Bit(argv[1]));
+    Platform platform = systemPlatform();
+    platform.ports = std::make_shared<OnePort>(QStringLiteral("ttyUSB0"));
+    App app(platform, QString::fromLocal8Bit(argv[1]));
     return app.exec();
 }

@@ -149,6 +149,38 @@ private slots:
         }
     }
 
+    void aKeyBegunWithAByteOrderMarkIsReadUnderItsName_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("maxA");
+        QTest::newRow("the mark alone") << QByteArray("{\"\xEF\xBB\xBFmaxA\": \"5\"}") << "5";
+        QTest::newRow("the mark before the plain key")
+            << QByteArray("{\"\xEF\xBB\xBFmaxA\": \"5\", \"maxA\": \"7\"}") << "7";
+        QTest::newRow("the mark after the plain key")
+            << QByteArray("{\"maxA\": \"7\", \"\xEF\xBB\xBFmaxA\": \"5\"}") << "7";
+        // Written back, an escaped mark would be a raw one.
+        QTest::newRow("the mark as an escape") << QByteArray("{\"\\ufeffmaxA\": \"5\"}") << "5";
+        QTest::newRow("two marks") << QByteArray("{\"\xEF\xBB\xBF\\ufeffmaxA\": \"5\"}") << "5";
+    }
+
+    // Qt reads a key that begins with the raw bytes EF BB BF as the name without them; what is read is what
+    // is shown, and what is shown is what the next save and the next start find.
+    void aKeyBegunWithAByteOrderMarkIsReadUnderItsName()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, maxA);
+        writeFile(text);
+        Prefs prefs = makePrefs();
+        QVERIFY(prefs.Load());
+        QCOMPARE(prefs.Get("maxA").toString(), maxA);
+
+        QVERIFY(prefs.Save());
+        QCOMPARE(readFile().count("maxA\""), 1);
+        Prefs again = makePrefs();
+        QVERIFY(again.Load());
+        QCOMPARE(again.Get("maxA").toString(), maxA);
+    }
+
     void malformedFileIsReplacedAtTheNextSave()
     {
         writeFile("not json at all");
