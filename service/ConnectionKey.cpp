@@ -1,5 +1,7 @@
 #include "ui/VornikBridge.h"
 
+#include "service/MousePress.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -50,7 +52,12 @@ bool VornikBridge::connectionKey_MouseDown(int, int)
     if (key.isEmpty())
         return true;
     QGuiApplication::clipboard()->setText(shareLink(mPlatform.service.host, key));
-    showTooltipBelow(QCursor::pos(), 20, QStringLiteral("Key copied to the clipboad"));
+    const QPoint pointer = QCursor::pos();
+    const QString note = QStringLiteral("Key copied to the clipboad");
+    showTooltipBelow(pointer, 20, note);
+    // Qt hides a tooltip when a mouse button comes up and when a window becomes active (as the first click into
+    // an inactive window makes it): the note is put up again as the click ends, to go away by itself from there.
+    afterClickEnds(connectionKey(), [pointer, note] { showTooltipBelow(pointer, 20, note); });
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 class MousePressFilter : public QObject
@@ -27,9 +29,36 @@ private:
     std::function<bool(int, int)> mHandler;
 };
 
+class MouseReleaseFilter : public QObject
+{
+public:
+    MouseReleaseFilter(QWidget* control, std::function<void()> then) : QObject(control), mThen(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        deleteLater();
+        // Called once the release has gone all the way up through the control's parents: Qt's tooltip hides
+        // itself at each of them.
+        if (event->type() == QEvent::MouseButtonRelease && mThen)
+            QMetaObject::invokeMethod(parent(), std::exchange(mThen, nullptr), Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> mThen;
+};
+
 } // namespace
 
 void onMousePress(QWidget* control, std::function<bool(int x, int y)> handler)
 {
     control->installEventFilter(new MousePressFilter(control, std::move(handler)));
+}
+
+void afterClickEnds(QWidget* control, std::function<void()> then)
+{
+    control->installEventFilter(new MouseReleaseFilter(control, std::move(then)));
 }

@@ -30,11 +30,27 @@ private:
         }
         return nullptr;
     }
-    void pressOnTheKeyWithThePointerAt(const QPoint& pointer)
+    // A click as a person makes it: a press and a release. Into a window that is not active, the press makes
+    // the window manager activate the window before the button comes up.
+    void clickOnTheKeyWithThePointerAt(const QPoint& pointer, bool windowInactive = false)
     {
+        QWidget other;
+        if (windowInactive) {
+            mWindow->show();
+            QVERIFY(QTest::qWaitForWindowExposed(mWindow));
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(other.isActiveWindow());
+        }
         QCursor::setPos(pointer);
         QCOMPARE(QCursor::pos(), pointer);
         QTest::mousePress(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
+        if (windowInactive) {
+            mWindow->activateWindow();
+            QTRY_VERIFY(mWindow->isActiveWindow());
+        }
+        QTest::mouseRelease(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
     }
 
 private slots:
@@ -68,20 +84,25 @@ private slots:
     {
         QTest::addColumn<QPoint>("first");
         QTest::addColumn<QPoint>("second");
-        QTest::newRow("one place") << QPoint(100, 100) << QPoint(100, 100);
-        QTest::newRow("a second press elsewhere moves it along") << QPoint(100, 100) << QPoint(250, 180);
+        QTest::addColumn<bool>("windowInactive");
+        QTest::newRow("one place") << QPoint(100, 100) << QPoint(100, 100) << false;
+        QTest::newRow("a second click elsewhere moves it along") << QPoint(100, 100) << QPoint(250, 180) << false;
+        QTest::newRow("the first click into an inactive window") << QPoint(100, 100) << QPoint(250, 180) << true;
     }
 
+    // The note stays after the button comes up, until it goes away by itself.
     void theTooltipShowsTwentyPixelsBelowThePointer()
     {
         QFETCH(QPoint, first);
         QFETCH(QPoint, second);
+        QFETCH(bool, windowInactive);
         mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
-        pressOnTheKeyWithThePointerAt(first);
+        clickOnTheKeyWithThePointerAt(first, windowInactive);
         QWidget* tip = shownTooltip();
         QVERIFY(tip);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Key copied to the clipboad"));
         QCOMPARE(tip->frameGeometry().topLeft(), first + QPoint(0, 20));
-        pressOnTheKeyWithThePointerAt(second);
+        clickOnTheKeyWithThePointerAt(second);
         tip = shownTooltip();
         QVERIFY(tip);
         QCOMPARE(tip->frameGeometry().topLeft(), second + QPoint(0, 20));
@@ -103,7 +124,7 @@ private slots:
         QFETCH(QPoint, pointer);
         QFETCH(bool, below);
         mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
-        pressOnTheKeyWithThePointerAt(pointer);
+        clickOnTheKeyWithThePointerAt(pointer);
         QWidget* tip = shownTooltip();
         QVERIFY(tip);
         QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(tip->frameGeometry()));

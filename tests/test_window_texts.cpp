@@ -49,6 +49,19 @@ private:
         return box.contains(QFontMetrics(font, label).boundingRect(box, layoutFlags(label), label->text()));
     }
     static QRect inkOf(QWidget& control) { return inkOf(&control); }
+    // The controls that draw their captions at one size: the block boxes, the limit boxes, the monitor options.
+    QList<QAbstractButton*> groupOf(QAbstractButton* button) const
+    {
+        const QList<QList<QAbstractButton*>> groups = {
+            {mWindow->blockPower(), mWindow->blockProgram()},
+            {mWindow->limitA(), mWindow->limitB()},
+            {mWindow->monitor10(0), mWindow->monitor10(1), mWindow->monitor10(2)}};
+        for (const QList<QAbstractButton*>& group : groups) {
+            if (group.contains(button))
+                return group;
+        }
+        return {button};
+    }
     // A control of the same kind, caption and state as the button, in the font and size given.
     static std::unique_ptr<QAbstractButton> twinOf(const QAbstractButton* button, const QFont& font, QSize size)
     {
@@ -201,7 +214,8 @@ private slots:
     }
 
     // Check boxes and radio buttons draw their captions up to their right edges. The caption's ink reaches as far
-    // as in a twin control wide enough for any caption, in the same font: no letter is cut off.
+    // as in a twin control wide enough for any caption, in the same font: no letter is cut off. The controls of
+    // one group draw their captions at one size, the largest in which all of them show whole.
     void captionsShowWhole()
     {
         QFETCH(QString, name);
@@ -214,17 +228,33 @@ private slots:
 
         QAbstractButton* button = index < 0 ? mWindow->findChild<QAbstractButton*>(name) : mWindow->monitor10(index);
         QVERIFY(button);
-        const QSize box = button->size();
-        const QSize roomy(600, box.height());
+        const QSize roomy(600, button->height());
         QCOMPARE(inkOf(button).right(), inkOf(*twinOf(button, button->font(), roomy)).right());
 
-        // A caption that ends clear of the edge in the platform's font keeps it; one that would be cut is drawn
-        // smaller. Within a pixel or two of the edge, where the style's margin lies, either may be.
-        const int platformEnd = inkOf(*twinOf(button, platformFont, roomy)).right();
-        if (platformEnd < box.width() - 2)
-            QCOMPARE(button->font().pointSizeF(), platformFont.pointSizeF());
-        if (platformEnd >= box.width())
-            QVERIFY(button->font().pointSizeF() < platformFont.pointSizeF());
+        // The group keeps the platform's font where every caption ends clear of its edge in it, and is drawn
+        // smaller where one would be cut. Within a pixel or two of the edge, where the style's margin lies, either
+        // may be. Drawn smaller, one step larger would bring some caption to its edge.
+        const qreal size = button->font().pointSizeF();
+        QFont stepLarger = button->font();
+        stepLarger.setPointSizeF(size + PointSizeStep);
+        bool allClear = true;
+        bool oneCut = false;
+        bool oneAtTheEdgeAStepLarger = false;
+        for (const QAbstractButton* sibling : groupOf(button)) {
+            QCOMPARE(sibling->font().pointSizeF(), size);
+            const int width = sibling->width();
+            const int platformEnd = inkOf(*twinOf(sibling, platformFont, roomy)).right();
+            allClear = allClear && platformEnd < width - 2;
+            oneCut = oneCut || platformEnd >= width;
+            oneAtTheEdgeAStepLarger =
+                oneAtTheEdgeAStepLarger || inkOf(*twinOf(sibling, stepLarger, roomy)).right() >= width - 2;
+        }
+        if (allClear)
+            QCOMPARE(size, platformFont.pointSizeF());
+        if (oneCut)
+            QVERIFY(size < platformFont.pointSizeF());
+        if (size < platformFont.pointSizeF())
+            QVERIFY(oneAtTheEdgeAStepLarger);
     }
 };
 

@@ -4,15 +4,14 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainterPath>
 #include <QRadioButton>
 #include <QRect>
 #include <QStyle>
 #include <QStyleOptionButton>
 
 namespace {
-
-// Steps of a quarter point: finer than the eye tells apart, coarse enough for a short search.
-constexpr qreal Step = 0.25;
 
 QFont atPointSize(QFont font, qreal size)
 {
@@ -36,6 +35,25 @@ QRect captionBox(const QAbstractButton& button)
     return button.style()->subElementRect(contents, &option, &button);
 }
 
+// Where one line of text, laid out by the flags in the box, puts its ink: the outlines of its letters, without
+// their blank sides. The font's own letter boxes are whole pixels and can stand out a pixel or two past the ink.
+QRectF inkOfLine(const QFont& font, const QRect& box, int flags, const QString& text, const QPaintDevice* device)
+{
+    const QFontMetricsF metrics(font, device);
+    const QRectF line = metrics.boundingRect(QRectF(box), flags, text);
+    QPainterPath outlines;
+    outlines.addText(line.left(), line.top() + metrics.ascent(), font, text);
+    return outlines.boundingRect();
+}
+
+// Whether the caption, one line laid out by the flags in the box, keeps its ink inside the box. The style
+// centres the line and cuts it at the box, so only ink outside the box is lost: the blank room of a line taller
+// than the box is not.
+bool captionFitsBox(const QFont& font, const QRect& box, int flags, const QString& caption, const QPaintDevice* device)
+{
+    return caption.isEmpty() || QRectF(box).contains(inkOfLine(font, box, flags, caption, device));
+}
+
 } // namespace
 
 QFont fittedFont(const QFont& font, const std::function<bool(const QFont&)>& fits)
@@ -45,15 +63,15 @@ QFont fittedFont(const QFont& font, const std::function<bool(const QFont&)>& fit
         return font;
     // Sizes are counted in steps down from the smallest; the text fits at `low` and does not at `high`.
     int low = 0;
-    int high = static_cast<int>((ownSize - SmallestPointSize) / Step);
+    int high = static_cast<int>((ownSize - SmallestPointSize) / PointSizeStep);
     while (high - low > 1) {
         const int middle = (low + high) / 2;
-        if (fits(atPointSize(font, SmallestPointSize + middle * Step)))
+        if (fits(atPointSize(font, SmallestPointSize + middle * PointSizeStep)))
             low = middle;
         else
             high = middle;
     }
-    return atPointSize(font, SmallestPointSize + low * Step);
+    return atPointSize(font, SmallestPointSize + low * PointSizeStep);
 }
 
 bool textFitsBox(const QFont& font, const QRect& box, int flags, const QString& text, const QPaintDevice* device)
@@ -65,16 +83,26 @@ bool textFitsBox(const QFont& font, const QRect& box, int flags, const QString& 
     if (flags & Qt::TextWordWrap)
         return box.contains(line);
     // One line may run past its box by the last letter's blank side, as long as no ink is cut.
-    const QRect ink = metrics.boundingRect(text);
-    return line.top() >= box.top() && line.bottom() <= box.bottom() && line.left() + ink.left() >= box.left() &&
-           line.left() + ink.right() <= box.right();
+    const QRectF ink = inkOfLine(font, box, flags, text, device);
+    return line.top() >= box.top() && line.bottom() <= box.bottom() && ink.left() >= QRectF(box).left() &&
+           ink.right() <= QRectF(box).right();
 }
 
-void fitCaption(QAbstractButton* button)
+void fitCaptions(const QList<QAbstractButton*>& group)
 {
-    const QRect box = captionBox(*button);
-    const QString caption = button->text();
+    if (group.isEmpty())
+        return;
     constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-    button->setFont(
-        fittedFont(button->font(), [&](const QFont& font) { return textFitsBox(font, box, flags, caption, button); }));
+    QList<QRect> boxes;
+    for (const QAbstractButton* button : group)
+        boxes.append(captionBox(*button));
+    const QFont fitted = fittedFont(group.first()->font(), [&](const QFont& font) {
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            if (!captionFitsBox(font, boxes[i], flags, group[i]->text(), group[i]))
+                return false;
+        }
+        return true;
+    });
+    for (QAbstractButton* button : group)
+        button->setFont(fitted);
 }

@@ -293,11 +293,16 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
 
     for (QLineEdit* field : {m.maxA, m.maxB, m.timeoutMinutes})
         takeAnyText(field);
-    const QList<QAbstractButton*> captioned = {m.blockPower,   m.blockProgram, m.limitA,      m.limitB,
-                                               m.slaveTimeout, m.savePrefs,    m.exitPrefs,   m.stopButton,
-                                               m.monitor10[0], m.monitor10[1], m.monitor10[2]};
-    for (QAbstractButton* button : captioned)
-        fitCaption(button);
+    // The block boxes, the limit boxes and the monitor options each show their captions at one size.
+    const QList<QList<QAbstractButton*>> captionGroups = {{m.blockPower, m.blockProgram},
+                                                          {m.limitA, m.limitB},
+                                                          {m.monitor10[0], m.monitor10[1], m.monitor10[2]},
+                                                          {m.slaveTimeout},
+                                                          {m.savePrefs},
+                                                          {m.exitPrefs},
+                                                          {m.stopButton}};
+    for (const QList<QAbstractButton*>& group : captionGroups)
+        fitCaptions(group);
     keepTabStopOnChoice(*m.monitorChoice);
     giveButtonsTheirKeys(prefsPage, m.savePrefs, m.exitPrefs);
 
