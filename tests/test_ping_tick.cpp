@@ -214,16 +214,29 @@ private slots:
         QVERIFY(mWindow->ping()->running());
     }
 
-    // Durations run on the monotonic clock: the wall clock set back does not put the time-out off.
+    // Durations run on the monotonic clock: the wall clock set forward or back neither brings the time-out on
+    // nor puts it off.
+    void theTimeOutIgnoresAStepOfTheWallClock_data()
+    {
+        QTest::addColumn<double>("wallClockStep");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("set back, the minute over") << -3600.0 << 61.0 << true;
+        QTest::newRow("set forward, the minute not over") << 3600.0 << 30.0 << false;
+    }
     void theTimeOutIgnoresAStepOfTheWallClock()
     {
+        QFETCH(double, wallClockStep);
+        QFETCH(double, seconds);
+        QFETCH(bool, timesOut);
         QVERIFY(mRoad->linkRemoteUser());
         switchTimeoutOn(QStringLiteral("1"));
         mWindow->lastRemote = mClock->timeStamp();
-        mClock->stepWallClock(-3600);
-        mClock->advance(61);
+        mClock->stepWallClock(wallClockStep);
+        mClock->advance(seconds);
+        mWindow->lastRead = mClock->timeStamp(); // the box has answered lately
         QVERIFY(tick());
-        QCOMPARE(mBoxes->texts(), QStringList({TimeoutText}));
+        QCOMPARE(mBoxes->texts(), timesOut ? QStringList({TimeoutText}) : QStringList());
     }
 
     void theTimeOutIsNotArmedWithoutItsSettings_data()
