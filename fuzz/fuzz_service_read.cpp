@@ -178,31 +178,45 @@ public:
         step("box status line", [&] { mPort.deliver(mBox.statusLine(0, mClock.now())); });
     }
 
+    void printTrace() const { std::fprintf(stderr, "%s\n", mTrace.constData()); }
+
     void steps()
     {
         while (mIn.remaining_bytes() > 0) {
-            switch (mIn.ConsumeIntegralInRange(0, 9)) {
+            switch (mIn.ConsumeIntegralInRange(0, 19)) {
             case 0:
             case 1:
             case 2:
-                serviceRead(QByteArray());
-                break;
             case 3:
             case 4:
-                serviceRead(mIn.PickValueInArray(StatusCodes));
+            case 5:
+                serviceRead(bytesOf(mIn.ConsumeRandomLengthString(300)));
                 break;
-            case 5: {
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+                serviceRead(commandsOfPieces());
+                break;
+            case 10:
+            case 11:
+            case 12:
+                serviceRead(mIn.PickValueInArray(StatusCodes) + bytesOf(mIn.ConsumeRandomLengthString(40)));
+                break;
+            case 13:
+            case 14: {
                 const double age = mIn.ConsumeIntegralInRange(0, 2000) / 1000.0;
                 step("box status line", [&] { mPort.deliver(mBox.statusLine(age, mClock.now())); });
                 break;
             }
-            case 6: {
+            case 15:
+            case 16: {
                 const double seconds = mIn.ConsumeIntegralInRange(0, 6000) / 1000.0;
                 mClock.advance(seconds);
                 trace("%.3f s later", seconds);
                 break;
             }
-            case 7: {
+            case 17: {
                 // Two status lines in one read, or a line that is no status line.
                 const bool two = mIn.ConsumeBool();
                 const double age = mIn.ConsumeIntegralInRange(0, 2000) / 1000.0;
@@ -211,7 +225,7 @@ public:
                 step("box read " + shown(read), [&] { mPort.deliver(read); });
                 break;
             }
-            case 8:
+            case 18:
                 if (mIn.ConsumeBool())
                     step("Connect button", [&] { mWindow.connectButton()->click(); });
                 else
@@ -225,10 +239,46 @@ public:
     }
 
 private:
-    void serviceRead(const QByteArray& code)
+    // Remote commands made of the pieces a box reads, so that the forms near the limits come often.
+    QByteArray commandsOfPieces()
     {
-        const std::string text = mIn.ConsumeRandomLengthString(300);
-        const QByteArray read = code + bytesOf(text);
+        static const std::string pieces[] = {"A",
+                                             "B",
+                                             "a",
+                                             "b",
+                                             "+",
+                                             "-",
+                                             "0",
+                                             "1",
+                                             "5",
+                                             "9",
+                                             "49",
+                                             "50",
+                                             "51",
+                                             "100",
+                                             "255",
+                                             "99999999999999999999",
+                                             "K",
+                                             "S",
+                                             "M",
+                                             "L",
+                                             "H",
+                                             " ",
+                                             "\r",
+                                             "\n",
+                                             "\r\n",
+                                             "\t",
+                                             ".",
+                                             "X",
+                                             std::string(1, '\0')};
+        QByteArray read;
+        for (int count = mIn.ConsumeIntegralInRange(1, 8); count > 0; --count)
+            read += bytesOf(mIn.PickValueInArray(pieces));
+        return read;
+    }
+
+    void serviceRead(const QByteArray& read)
+    {
         const bool linked = mWindow.linked;
         const size_t before = mPort.events.size();
         step(QByteArray(linked ? "linked, " : "unlinked, ") + "service read " + shown(read),
@@ -250,6 +300,8 @@ private:
         trace("%s", what.constData());
         action();
         mSocket.connectIfAsked();
+        trace("  now%s%s%s", mPort.isOpen() ? " link open" : "", mSocket.isUp() ? ", service up" : "",
+              mWindow.linked ? ", linked" : "");
         checkWritten();
     }
 
@@ -373,6 +425,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         run.chooseLimits();
         run.connect();
         run.steps();
+        if (qEnvironmentVariableIsSet("SERVICE_READ_TRACE"))
+            run.printTrace();
     }
     // No event loop runs here: what the window left for later deletion goes now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
