@@ -86,6 +86,8 @@ QByteArray shown(const QByteArray& bytes)
 class HonestBox
 {
 public:
+    static constexpr qint64 HighestLevel = 1'000'000'000'000'000;
+
     void start(qint64 a, qint64 b, double now)
     {
         mLevel[0] = a;
@@ -113,6 +115,9 @@ public:
         } else {
             return;
         }
+        // A level past any the box can hold stays where its status line can still tell it.
+        for (qint64& level : mLevel)
+            level = std::min<qint64>(level, HighestLevel);
         mHighest[0] = std::max(mHighest[0], mLevel[0]);
         mHighest[1] = std::max(mHighest[1], mLevel[1]);
         mHistory.push_back({now, mLevel[0], mLevel[1]});
