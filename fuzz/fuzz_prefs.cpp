@@ -79,12 +79,34 @@ struct Files
     bool operator==(const Files&) const = default;
 };
 
-// Values compared as Qt reads them: its parser keeps a string's bytes, but a raw U+FEFF that begins the string
-// is not part of the string that it reads (nor of the text that it writes back).
+// A value as Qt reads back what it writes. Its parser keeps a string's bytes, but a raw U+FEFF that begins a
+// string or a key is not part of the text that it reads, nor of what it writes back: written and read again,
+// such a string loses the mark and such a key sorts elsewhere in its object.
+QJsonValue settled(const QJsonValue& value)
+{
+    const QJsonArray again =
+        QJsonDocument::fromJson(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).array();
+    return again.isEmpty() ? value : again.first();
+}
+
 bool sameValue(const QJsonValue& a, const QJsonValue& b)
 {
-    return QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact) ==
-           QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray{settled(a)}).toJson(QJsonDocument::Compact) ==
+           QJsonDocument(QJsonArray{settled(b)}).toJson(QJsonDocument::Compact);
+}
+
+// A raw U+FEFF that begins a key of the file can make two keys one, or a key that the program looks up and
+// does not find, and then writes beside it, so that the saved file holds that key twice.
+bool keysMerge(const QJsonObject& given)
+{
+    const QJsonObject settledGiven = settled(given).toObject();
+    if (settledGiven.size() != given.size())
+        return true;
+    for (const auto& [key, value] : Prefs::defaults()) {
+        if (settledGiven.contains(key) != given.contains(key))
+            return true;
+    }
+    return false;
 }
 
 // A text field shows a stored value of another type as a text that stands for the same value.
@@ -103,8 +125,8 @@ bool standsFor(const QString& text, const QJsonValue& stored)
     case QJsonValue::Array:
     case QJsonValue::Object: {
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        return stored.isArray() ? document.isArray() && document.array() == stored.toArray()
-                                : document.isObject() && document.object() == stored.toObject();
+        return stored.isArray() ? document.isArray() && sameValue(document.array(), stored)
+                                : document.isObject() && sameValue(document.object(), stored);
     }
     default:
         return text.isEmpty();
@@ -300,8 +322,8 @@ enum class Obstacle
 class PageRun
 {
 public:
-    PageRun(FuzzedDataProvider& input, VornikBridge& window, const QJsonObject& given, bool rejected, bool keysTwice)
-        : mIn(input), mWindow(window), mGiven(given), mRejected(rejected), mKeysTwice(keysTwice),
+    PageRun(FuzzedDataProvider& input, VornikBridge& window, const QJsonObject& given, bool rejected, bool mergedKeys)
+        : mIn(input), mWindow(window), mGiven(given), mRejected(rejected), mMergedKeys(mergedKeys),
           mStored(shownSettings(window))
     {
     }
@@ -418,9 +440,8 @@ private:
         const QJsonDocument saved = QJsonDocument::fromJson(fileSaved, &error);
         require(now.file && error.error == QJsonParseError::NoError && saved.isObject(),
                 "the saved file is not a JSON object");
-        // Qt's parser drops a U+FEFF at the start of a key, and the object can then hold that key twice; which
-        // of the two a lookup finds is Qt's affair, so for such a file only the save itself is checked.
-        if (mKeysTwice)
+        // Which of a key's two values a lookup finds is Qt's affair: for such a file only the save is checked.
+        if (mMergedKeys)
             return;
 
         QJsonObject others = saved.object();
@@ -468,7 +489,7 @@ private:
     VornikBridge& mWindow;
     const QJsonObject mGiven;
     const bool mRejected;
-    const bool mKeysTwice;
+    const bool mMergedKeys;
     QJsonObject mStored;
     Obstacle mObstacle = Obstacle::None;
     Files mKept;
@@ -508,8 +529,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const QJsonDocument given = QJsonDocument::fromJson(input, &error);
     const bool rejected = !input.trimmed().isEmpty() && (error.error != QJsonParseError::NoError || !given.isObject());
     const QJsonObject givenObject = rejected ? QJsonObject() : given.object();
-    QStringList keys = givenObject.keys();
-    const bool keysTwice = keys.removeDuplicates() > 0;
+    const bool mergedKeys = keysMerge(givenObject);
 
     // As the application starts: the defaults when nothing could be loaded, then the main window.
     Prefs preferences(QStringLiteral("VornikConnect"), harness->data.dataPath());
@@ -517,9 +537,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         preferences.assignDefaults();
     {
         VornikBridge window(harness->test.platform, preferences);
-        if (!keysTwice)
+        if (!mergedKeys)
             checkOpened(givenObject, shownSettings(window));
-        PageRun run(script, window, givenObject, rejected, keysTwice);
+        PageRun run(script, window, givenObject, rejected, mergedKeys);
         while (script.remaining_bytes() > 0)
             run.step();
         run.finish();
