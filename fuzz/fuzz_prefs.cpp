@@ -297,16 +297,6 @@ private:
     FuzzedDataProvider& mIn;
 };
 
-} // namespace
-
-// Fontconfig keeps its caches to the end of the process; they are not the program's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-namespace {
-
 constexpr size_t MaxScriptBytes = 96;
 
 // What may stand in the way of a save.
@@ -497,6 +487,12 @@ private:
 };
 
 } // namespace
+
+// Fontconfig keeps its caches to the end of the process; they are not the program's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
