@@ -1,39 +1,50 @@
-// Puts arbitrary bytes where the preferences file lives, loads the store as the application does, opens the main
-// window on it, presses Save on the preferences page without an edit and reads the file back: what the user did
-// not edit must come back as it was (a text field's setting as its text), every member that the program does
-// not know must come back untouched, and a file that was rejected must be kept as "<file>.bad".
+// Puts arbitrary bytes where the preferences file lives, loads the store as the application does and opens the main
+// window on it; then works the preferences page as a user may, following a script taken from the input: Edit >
+// Preferences (also while the page shows), ticks, typing, monitor options, Save and Cancel, with the folder now
+// and then replaced by a file or closed to new files, so that saves fail. The page must first show what the file
+// held (a text field's setting as its text); Save must store what the page shows, or fail with its message and
+// leave the files as they were; Cancel must put back what was last saved and write nothing; every member that
+// the program does not know must come back untouched, and a file that was rejected must be kept as "<file>.bad".
 
+#include "app/App.h"
 #include "app/Prefs.h"
 #include "fixtures/FakePlatform.h"
+#include "fixtures/PrefsFolder.h"
+#include "ui/MainMenuBar.h"
 #include "ui/VornikBridge.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QRadioButton>
+#include <QStackedWidget>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct Harness
 {
-    QTemporaryDir data;
+    PrefsFolder data;
     TestPlatform test;
-    QString folder() const { return data.filePath(QStringLiteral("VornikConnect")); }
-    QString file() const { return folder() + QStringLiteral("/VornikConnect.txt"); }
 };
 
 Harness* harness = nullptr;
-// For the report of a broken invariant: the file as it was given, and as it was saved.
+// For the report of a broken invariant: the file as it was given, and as it was saved last.
 QByteArray fileGiven;
 QByteArray fileSaved;
 
@@ -47,18 +58,55 @@ void require(bool condition, const char* what, const QString& key = {})
     }
 }
 
-QByteArray readFile(const QString& path)
+std::optional<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
-// Values compared as Qt reads them: its parser keeps a string's bytes, but a raw U+FEFF that begins the string
-// is not part of the string that it reads (nor of the text that it writes back).
+QString badPath()
+{
+    return harness->data.filePath() + QStringLiteral(".bad");
+}
+
+// The preferences file and its ".bad" copy as they stand (nullopt where there is none).
+struct Files
+{
+    std::optional<QByteArray> file = readFile(harness->data.filePath());
+    std::optional<QByteArray> bad = readFile(badPath());
+    bool operator==(const Files&) const = default;
+};
+
+// A value as Qt reads back what it writes. Its parser keeps a string's bytes, but a raw U+FEFF that begins a
+// string or a key is not part of the text that it reads, nor of what it writes back: written and read again,
+// such a string loses the mark and such a key sorts elsewhere in its object.
+QJsonValue settled(const QJsonValue& value)
+{
+    const QJsonArray again =
+        QJsonDocument::fromJson(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).array();
+    return again.isEmpty() ? value : again.first();
+}
+
 bool sameValue(const QJsonValue& a, const QJsonValue& b)
 {
-    return QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact) ==
-           QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray{settled(a)}).toJson(QJsonDocument::Compact) ==
+           QJsonDocument(QJsonArray{settled(b)}).toJson(QJsonDocument::Compact);
+}
+
+// A raw U+FEFF that begins a key of the file can make two keys one, or a key that the program looks up and
+// does not find, and then writes beside it, so that the saved file holds that key twice.
+bool keysMerge(const QJsonObject& given)
+{
+    const QJsonObject settledGiven = settled(given).toObject();
+    if (settledGiven.size() != given.size())
+        return true;
+    for (const auto& [key, value] : Prefs::defaults()) {
+        if (settledGiven.contains(key) != given.contains(key))
+            return true;
+    }
+    return false;
 }
 
 // A text field shows a stored value of another type as a text that stands for the same value.
@@ -77,45 +125,73 @@ bool standsFor(const QString& text, const QJsonValue& stored)
     case QJsonValue::Array:
     case QJsonValue::Object: {
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        return stored.isArray() ? document.isArray() && document.array() == stored.toArray()
-                                : document.isObject() && document.object() == stored.toObject();
+        return stored.isArray() ? document.isArray() && sameValue(document.array(), stored)
+                                : document.isObject() && sameValue(document.object(), stored);
     }
     default:
         return text.isEmpty();
     }
 }
 
-void checkTextField(const QJsonObject& before, const QJsonObject& after, const QString& key, const QString& fallback)
+// The nine settings as the page shows them, in the file's terms; the monitor option is the selected button's
+// index.
+QJsonObject shownSettings(const VornikBridge& window)
 {
-    require(after.value(key).isString(), "a text field's setting is not stored as a text:", key);
-    const QString text = after.value(key).toString();
-    if (!before.contains(key))
+    int monitor = -1;
+    for (int index = 0; index < 3; ++index) {
+        if (window.monitor10(index)->isChecked())
+            monitor = index;
+    }
+    return QJsonObject{{"power", window.blockPower()->isChecked()},
+                       {"program", window.blockProgram()->isChecked()},
+                       {"limitA", window.limitA()->isChecked()},
+                       {"limitB", window.limitB()->isChecked()},
+                       {"maxA", window.maxA()->text()},
+                       {"maxB", window.maxB()->text()},
+                       {"timeoutMinutes", window.timeoutMinutes()->text()},
+                       {"slaveTimeout", window.slaveTimeout()->isChecked()},
+                       {"monitor", monitor}};
+}
+
+// What the page shows once the window has opened, against the file it was given.
+void checkTextField(const QJsonObject& given, const QJsonObject& shown, const QString& key, const QString& fallback)
+{
+    const QString text = shown.value(key).toString();
+    if (!given.contains(key))
         require(text == fallback, "a missing text field's setting is not its default:", key);
     else
-        require(standsFor(text, before.value(key)), "a text field's setting changed:", key);
+        require(standsFor(text, given.value(key)), "a text field does not show its setting:", key);
 }
 
-void checkFlag(const QJsonObject& before, const QJsonObject& after, const QString& key)
+void checkFlag(const QJsonObject& given, const QJsonObject& shown, const QString& key)
 {
-    require(after.value(key).isBool(), "a check box's setting is not stored as a Boolean:", key);
-    if (!before.contains(key))
-        require(!after.value(key).toBool(), "a missing check box's setting is not unticked:", key);
-    else if (before.value(key).isBool())
-        require(sameValue(after.value(key), before.value(key)), "a check box's setting changed:", key);
+    if (!given.contains(key))
+        require(!shown.value(key).toBool(), "a missing check box's setting is not unticked:", key);
+    else if (given.value(key).isBool())
+        require(sameValue(shown.value(key), given.value(key)), "a check box does not show its setting:", key);
 }
 
-void checkMonitor(const QJsonObject& before, const QJsonObject& after)
+void checkMonitor(const QJsonObject& given, const QJsonObject& shown)
 {
-    const QJsonValue monitor = after.value(QLatin1String("monitor"));
-    const double option = monitor.toDouble(-1);
-    require(monitor.isDouble() && (option == 0 || option == 1 || option == 2), "the monitor option is not 0, 1 or 2");
-    const QJsonValue stored = before.value(QLatin1String("monitor"));
+    const int option = shown.value(QLatin1String("monitor")).toInt();
+    require(option >= 0, "no monitor option is selected");
+    const QJsonValue stored = given.value(QLatin1String("monitor"));
     const bool hadAnOption =
         stored.isDouble() && (stored.toDouble() == 0 || stored.toDouble() == 1 || stored.toDouble() == 2);
     if (hadAnOption)
-        require(option == stored.toDouble(), "the monitor option changed");
-    else if (!before.contains(QLatin1String("monitor")))
+        require(option == stored.toDouble(), "the monitor option shown is not the stored one");
+    else if (!given.contains(QLatin1String("monitor")))
         require(option == 1, "a missing monitor option is not 1");
+}
+
+void checkOpened(const QJsonObject& given, const QJsonObject& shown)
+{
+    checkTextField(given, shown, QStringLiteral("maxA"), QStringLiteral("100"));
+    checkTextField(given, shown, QStringLiteral("maxB"), QStringLiteral("100"));
+    checkTextField(given, shown, QStringLiteral("timeoutMinutes"), QString());
+    for (const char* flag : {"limitA", "limitB", "power", "program", "slaveTimeout"})
+        checkFlag(given, shown, QString::fromLatin1(flag));
+    checkMonitor(given, shown);
 }
 
 // A JSON object's text made from the input, as a hand edit may leave it: the program's keys and others (a key
@@ -221,6 +297,195 @@ private:
     FuzzedDataProvider& mIn;
 };
 
+constexpr size_t MaxScriptBytes = 96;
+
+// What may stand in the way of a save.
+enum class Obstacle
+{
+    None,
+    FolderIsAFile,
+    FolderClosed
+};
+
+// One input's run: the window on the loaded store, the script's steps, and what the page and the files must
+// show after each.
+class PageRun
+{
+public:
+    PageRun(FuzzedDataProvider& input, VornikBridge& window, const QJsonObject& given, bool rejected, bool mergedKeys)
+        : mIn(input), mWindow(window), mGiven(given), mRejected(rejected), mMergedKeys(mergedKeys),
+          mStored(shownSettings(window))
+    {
+    }
+
+    void step()
+    {
+        const int choice = mIn.ConsumeIntegralInRange(0, 7);
+        if (choice == 0) {
+            obstruct(static_cast<Obstacle>(mIn.ConsumeIntegralInRange(0, 2)));
+            return;
+        }
+        // Only the page's own controls change settings; from the main page the user first opens it.
+        if (choice == 1 || !pageShown()) {
+            editPreferences();
+            return;
+        }
+        switch (choice) {
+        case 2:
+            tick();
+            break;
+        case 3:
+            type();
+            break;
+        case 4:
+            mWindow.monitor10(mIn.ConsumeIntegralInRange(0, 2))->click();
+            break;
+        case 5:
+        case 6:
+            save();
+            break;
+        default:
+            cancel();
+        }
+    }
+
+    // At the end the way is cleared and the page saved once more.
+    void finish()
+    {
+        obstruct(Obstacle::None);
+        if (!pageShown())
+            editPreferences();
+        save();
+    }
+
+private:
+    bool pageShown() const { return mWindow.bridgeUI()->currentIndex() == 1; }
+
+    void editPreferences()
+    {
+        const QJsonObject shown = shownSettings(mWindow);
+        mWindow.mainMenuBar()->item("EditPrefs")->trigger();
+        require(pageShown(), "Edit > Preferences does not show the page");
+        require(shownSettings(mWindow) == shown, "Edit > Preferences changed a setting");
+    }
+
+    void tick()
+    {
+        QCheckBox* const boxes[] = {mWindow.blockPower(), mWindow.blockProgram(), mWindow.limitA(), mWindow.limitB(),
+                                    mWindow.slaveTimeout()};
+        mIn.PickValueInArray(boxes)->click();
+    }
+
+    void type()
+    {
+        QLineEdit* const fields[] = {mWindow.maxA(), mWindow.maxB(), mWindow.timeoutMinutes()};
+        QLineEdit* field = mIn.PickValueInArray(fields);
+        const std::string typed = mIn.ConsumeRandomLengthString(16);
+        field->clear();
+        field->insert(QString::fromUtf8(typed.data(), qsizetype(typed.size())));
+    }
+
+    void save()
+    {
+        const QJsonObject shown = shownSettings(mWindow);
+        const Files before;
+        const qsizetype shownBoxes = harness->test.messageBoxes->shown.size();
+        mWindow.savePrefs()->click();
+        require(!pageShown(), "Save does not go back to the main page");
+        // Whether or not the file was written, the store holds the page's settings now.
+        mStored = shown;
+
+        const QList<ScriptedMessageBoxes::Shown>& boxes = harness->test.messageBoxes->shown;
+        if (boxes.size() == shownBoxes) {
+            require(mObstacle != Obstacle::FolderIsAFile, "a save succeeded where a file stands for the folder");
+            checkSaved(shown);
+            return;
+        }
+        require(mObstacle != Obstacle::None, "the save failed");
+        require(boxes.size() == shownBoxes + 1 && boxes.last().text == QLatin1String(App::SaveFailedText) &&
+                    boxes.last().style == MsgBoxStyle::Warning,
+                "a failed save does not show its warning once");
+        require(Files() == before, "a failed save changed the files");
+    }
+
+    void cancel()
+    {
+        const Files before;
+        mWindow.exitPrefs()->click();
+        require(!pageShown(), "Cancel does not go back to the main page");
+        require(shownSettings(mWindow) == mStored, "Cancel does not put back the stored settings");
+        require(Files() == before, "Cancel wrote a file");
+    }
+
+    void checkSaved(const QJsonObject& shown)
+    {
+        const Files now;
+        fileSaved = now.file.value_or(QByteArray());
+        if (mRejected)
+            require(now.bad == fileGiven, "a rejected file is not kept whole as .bad");
+        else
+            require(!now.bad, "a file that was loaded is kept as .bad");
+
+        QJsonParseError error;
+        const QJsonDocument saved = QJsonDocument::fromJson(fileSaved, &error);
+        require(now.file && error.error == QJsonParseError::NoError && saved.isObject(),
+                "the saved file is not a JSON object");
+        // Which of a key's two values a lookup finds is Qt's affair: for such a file only the save is checked.
+        if (mMergedKeys)
+            return;
+
+        QJsonObject others = saved.object();
+        QJsonObject nine;
+        for (auto setting = shown.begin(); setting != shown.end(); ++setting)
+            nine.insert(setting.key(), others.take(setting.key()));
+        require(nine == shown, "Save does not store what the page shows");
+
+        // Every member besides the nine settings (the port name among them) comes back as it was, and nothing
+        // else is added.
+        QJsonObject othersGiven = mGiven;
+        for (auto setting = shown.begin(); setting != shown.end(); ++setting)
+            othersGiven.remove(setting.key());
+        if (!othersGiven.contains(QLatin1String("serial")))
+            othersGiven.insert(QLatin1String("serial"), QString());
+        require(sameValue(others, othersGiven), "a member besides the page's settings changed");
+    }
+
+    // A file in the folder's place fails every save; a folder closed to new files fails a save that needs a
+    // new file. Either is taken away before the next, with the files as they were.
+    void obstruct(Obstacle obstacle)
+    {
+        mClosedFolder.reset();
+        if (mObstacle == Obstacle::FolderIsAFile) {
+            QFile::remove(harness->data.folderPath());
+            QDir().mkpath(harness->data.folderPath());
+            if (mKept.file)
+                require(harness->data.write(*mKept.file), "the file cannot be put back");
+            if (mKept.bad) {
+                QFile bad(badPath());
+                require(bad.open(QIODevice::WriteOnly) && bad.write(*mKept.bad) == mKept.bad->size(),
+                        "the .bad copy cannot be put back");
+            }
+        }
+        mObstacle = obstacle;
+        if (obstacle == Obstacle::FolderIsAFile) {
+            mKept = Files();
+            require(harness->data.blockFolder(), "no file can take the folder's place");
+        } else if (obstacle == Obstacle::FolderClosed) {
+            mClosedFolder = std::make_unique<ClosedFolder>(harness->data.folderPath());
+        }
+    }
+
+    FuzzedDataProvider& mIn;
+    VornikBridge& mWindow;
+    const QJsonObject mGiven;
+    const bool mRejected;
+    const bool mMergedKeys;
+    QJsonObject mStored;
+    Obstacle mObstacle = Obstacle::None;
+    Files mKept;
+    std::unique_ptr<ClosedFolder> mClosedFolder;
+};
+
 } // namespace
 
 // Fontconfig keeps its caches to the end of the process; they are not the program's.
@@ -240,70 +505,42 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    // The first byte chooses: the remaining bytes as they are, or an object made from them.
+    // The first byte chooses: the bytes after the script as they are, or an object made from them. The script
+    // comes first, so that the file's bytes are left whole for the raw choice.
     FuzzedDataProvider provider(bytes, size);
     const bool raw = provider.ConsumeBool();
+    const std::vector<uint8_t> scriptBytes =
+        provider.ConsumeBytes<uint8_t>(provider.ConsumeIntegralInRange<size_t>(0, MaxScriptBytes));
+    FuzzedDataProvider script(scriptBytes.data(), scriptBytes.size());
     const std::string text = raw ? provider.ConsumeRemainingBytesAsString() : FileMaker(provider).object();
     const QByteArray input(text.data(), qsizetype(text.size()));
     fileGiven = input;
     fileSaved.clear();
-    QDir(harness->folder()).removeRecursively();
-    require(QDir().mkpath(harness->folder()), "no folder for the file");
-    {
-        QFile file(harness->file());
-        require(file.open(QIODevice::WriteOnly) && file.write(input) == input.size(), "the file cannot be written");
-    }
-
-    // As the application starts: the defaults when nothing could be loaded, then the main window.
-    Prefs preferences(QStringLiteral("VornikConnect"), harness->data.path());
-    if (!preferences.Load())
-        preferences.assignDefaults();
-    {
-        VornikBridge window(harness->test.platform, preferences);
-        window.savePrefs()->click();
-    }
-    // No event loop runs here: what the window left for later deletion goes now.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    require(harness->test.messageBoxes->shown.isEmpty(), "the save failed");
+    harness->test.messageBoxes->shown.clear();
+    QDir(harness->data.folderPath()).removeRecursively();
+    QFile::remove(harness->data.folderPath());
+    require(harness->data.write(input), "the file cannot be written");
 
     QJsonParseError error;
     const QJsonDocument given = QJsonDocument::fromJson(input, &error);
     const bool rejected = !input.trimmed().isEmpty() && (error.error != QJsonParseError::NoError || !given.isObject());
-    const QJsonObject before = rejected ? QJsonObject() : given.object();
-    const QString bad = harness->file() + QStringLiteral(".bad");
-    if (rejected)
-        require(readFile(bad) == input, "a rejected file is not kept whole as .bad");
-    else
-        require(!QFile::exists(bad), "a file that was loaded is kept as .bad");
+    const QJsonObject givenObject = rejected ? QJsonObject() : given.object();
+    const bool mergedKeys = keysMerge(givenObject);
 
-    fileSaved = readFile(harness->file());
-    const QJsonDocument saved = QJsonDocument::fromJson(fileSaved, &error);
-    require(error.error == QJsonParseError::NoError && saved.isObject(), "the saved file is not a JSON object");
-    const QJsonObject after = saved.object();
-
-    // Qt's parser drops a U+FEFF at the start of a key, and the object can then hold that key twice; which of
-    // the two a lookup finds is Qt's affair, so for such a file only the save itself is checked.
-    QStringList keys = before.keys();
-    if (keys.removeDuplicates() > 0)
-        return 0;
-
-    checkTextField(before, after, QStringLiteral("maxA"), QStringLiteral("100"));
-    checkTextField(before, after, QStringLiteral("maxB"), QStringLiteral("100"));
-    checkTextField(before, after, QStringLiteral("timeoutMinutes"), QString());
-    for (const char* flag : {"limitA", "limitB", "power", "program", "slaveTimeout"})
-        checkFlag(before, after, QString::fromLatin1(flag));
-    checkMonitor(before, after);
-    const QString serial = QStringLiteral("serial");
-    require(sameValue(after.value(serial), before.contains(serial) ? before.value(serial) : QJsonValue(QString())),
-            "the port name changed");
-
-    // Every member besides the program's keys comes back as it was, and nothing else is added.
-    QJsonObject othersBefore = before;
-    QJsonObject othersAfter = after;
-    for (const auto& [key, value] : Prefs::defaults()) {
-        othersBefore.remove(key);
-        othersAfter.remove(key);
+    // As the application starts: the defaults when nothing could be loaded, then the main window.
+    Prefs preferences(QStringLiteral("VornikConnect"), harness->data.dataPath());
+    if (!preferences.Load())
+        preferences.assignDefaults();
+    {
+        VornikBridge window(harness->test.platform, preferences);
+        if (!mergedKeys)
+            checkOpened(givenObject, shownSettings(window));
+        PageRun run(script, window, givenObject, rejected, mergedKeys);
+        while (script.remaining_bytes() > 0)
+            run.step();
+        run.finish();
     }
-    require(sameValue(othersAfter, othersBefore), "a member that the program does not know changed");
+    // No event loop runs here: what the window left for later deletion goes now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
