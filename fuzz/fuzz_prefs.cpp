@@ -10,6 +10,7 @@
 #include "app/Prefs.h"
 #include "fixtures/FakePlatform.h"
 #include "fixtures/PrefsFolder.h"
+#include "fuzz/OffscreenApplication.h"
 #include "ui/MainMenuBar.h"
 #include "ui/VornikBridge.h"
 
@@ -488,16 +489,9 @@ private:
 
 } // namespace
 
-// Fontconfig keeps its caches to the end of the process; they are not the program's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(*argc, *argv);
+    startOffscreenApplication(argc, argv);
     harness = new Harness;
     harness->test.ports->names = {QStringLiteral("COM1")};
     return 0;

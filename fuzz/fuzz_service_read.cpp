@@ -17,6 +17,7 @@
 #include "RecordingEnds.h"
 #include "app/Prefs.h"
 #include "fixtures/FakePlatform.h"
+#include "fuzz/OffscreenApplication.h"
 #include "ui/VornikBridge.h"
 
 #include <QApplication>
@@ -401,16 +402,9 @@ QTemporaryDir* dataFolder = nullptr;
 
 } // namespace
 
-// Fontconfig keeps its caches to the end of the process; they are not the program's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(*argc, *argv);
+    startOffscreenApplication(argc, argv);
     dataFolder = new QTemporaryDir;
     return 0;
 }
