@@ -29,7 +29,7 @@ bool isCanonicalLevel(QStringView command, char16_t letter)
 bool namesNoChannel(QStringView command)
 {
     const auto first = std::find_if(command.begin(), command.end(), [](QChar c) { return c != u' '; });
-    if (first == command.end() || *first == u'\n' || *first == u'\r')
+    if (first == command.end())
         return true;
     const char16_t c = first->unicode();
     return !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'));
@@ -97,20 +97,22 @@ void BoxLine::written(QStringView cutShortEnd, QStringView text, double now)
     }
     mBacklog.wrote(cutShortEnd.size() + text.size() + 1, now);
     const double readBy = mBacklog.sentBy();
-    QList<QStringView> lines = text.split(u'\r');
+    // The cut-short end names nothing, but it is a line the box reads.
     if (!cutShortEnd.isEmpty())
-        lines.prepend(QStringView());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringView command = lines[i];
-        if (i > 0 || cutShortEnd.isEmpty()) {
-            mA.apply(command, readBy);
-            mB.apply(command, readBy);
-        }
+        lineWritten(QStringView(), readBy);
+    for (QStringView command : text.split(u'\r')) {
+        mA.apply(command, readBy);
+        mB.apply(command, readBy);
         mOutputsOffWritten = mOutputsOffWritten || command == u"K";
-        if (mAwaitingNextLine)
-            mQuietSince = readBy;
-        mAwaitingNextLine = command != u"S";
+        lineWritten(command, readBy);
     }
+}
+
+void BoxLine::lineWritten(QStringView command, double readBy)
+{
+    if (mAwaitingNextLine)
+        mQuietSince = readBy;
+    mAwaitingNextLine = command != u"S";
 }
 
 bool BoxLine::quietFor(double now) const

@@ -69,6 +69,8 @@ private:
         void statusRead(qint64 level, double now, bool quiet);
     };
 
+    // A line the box reads by the given time: the line after a command, or a command of its own.
+    void lineWritten(QStringView command, double readBy);
     // Whether the box has read every command but "S", and the line after the last of them, more than the raise
     // window ago, and no other status line arrived within it.
     bool quietFor(double now) const;

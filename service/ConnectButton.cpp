@@ -65,12 +65,6 @@ bool VornikBridge::openLinkIfDown(const QString& name)
     return true;
 }
 
-// The user was asked to check the cable: one plugged back in under the same name is taken up again.
-void VornikBridge::reopenLinkIfDown()
-{
-    openLinkIfDown(vornikserial()->portName());
-}
-
 void VornikBridge::resetState()
 {
     mConnectionFailed = false;

@@ -49,7 +49,8 @@ void VornikBridge::ping_Action()
             resetState();
         } else {
             ping()->setEnabled(true);
-            reopenLinkIfDown();
+            // The user was asked to check the cable: one plugged back in under the same name is taken up again.
+            openLinkIfDown(vornikserial()->portName());
             sendRudiCommand(QStringLiteral("S"));
         }
     }

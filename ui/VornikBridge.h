@@ -168,7 +168,6 @@ private:
     void openLink();
     // Opens the link to the box by name unless it is working; false when it could not be opened.
     bool openLinkIfDown(const QString& name);
-    void reopenLinkIfDown();
     MonitorOption monitorOption() const;
     // One of the tick's message boxes, shown modally while the tick goes on.
     MsgBoxAnswer showTickMessage(const QString& text, MsgBoxStyle style);
