@@ -75,14 +75,14 @@ private:
         twin->resize(size);
         return twin;
     }
-    // The columns and rows of the control's rendering that hold the text's ink.
-    static QRect inkOf(QWidget* control)
+    // The columns and rows of the control's rendering that hold the text's ink: pixels no lighter than `lightest`.
+    static QRect inkOf(QWidget* control, int lightest = 127)
     {
         const QImage image = control->grab().toImage();
         QRect ink;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 128)
+                if (qGray(image.pixel(x, y)) <= lightest)
                     ink |= QRect(x, y, 1, 1);
             }
         }
@@ -182,6 +182,34 @@ private slots:
         // All 17 letters, none cut short.
         const QFontMetrics shown(fitted->shownFont(), key);
         QVERIFY(ink.width() >= shown.horizontalAdvance(key->text()) * 9 / 10);
+    }
+
+    void theKeyKeepsClearOfItsLabelsEdges_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("key"); // empty: the widest character throughout
+        for (const char* family : {"DejaVu Sans", "DejaVu Sans Condensed", "DejaVu Serif"}) {
+            QTest::newRow(QByteArray("wide capitals in ") + family) << family << "WWWMM-MWWWM-MMWWW";
+            QTest::newRow(QByteArray("the widest character in ") + family) << family << QString();
+        }
+    }
+
+    // Drawn, the key leaves at least two columns of its label free of any mark on either side.
+    void theKeyKeepsClearOfItsLabelsEdges()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, key);
+        QApplication::setFont(QFont(family));
+        mWindow = &mFixture->rebuild();
+        QLabel* label = mWindow->connectionKey();
+        label->setText(key.isEmpty() ? QString(17, widestKeyCharacter()) : key);
+        const QRect ink = inkOf(label, qGray(label->palette().color(QPalette::Window).rgb()) - 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.left() >= 2 && ink.right() <= label->width() - 3,
+                 qPrintable(QStringLiteral("marks from column %1 to %2 of %3")
+                                .arg(ink.left())
+                                .arg(ink.right())
+                                .arg(label->width())));
     }
 
     // A message from the service can be longer than the status line holds at any size that can still be read:
