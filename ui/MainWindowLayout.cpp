@@ -296,11 +296,10 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
 
     for (QLineEdit* field : {m.maxA, m.maxB, m.timeoutMinutes})
         takeAnyText(field);
-    // The block boxes, the limit boxes and the monitor options each show their captions at one size.
-    const QList<QList<QAbstractButton*>> captionGroups = {{m.blockPower, m.blockProgram},
-                                                          {m.limitA, m.limitB},
-                                                          {m.monitor10[0], m.monitor10[1], m.monitor10[2]},
-                                                          {m.slaveTimeout},
+    // The preferences page's check boxes and monitor options stand side by side: they show their captions at one
+    // size.
+    const QList<QList<QAbstractButton*>> captionGroups = {{m.slaveTimeout, m.blockPower, m.blockProgram, m.limitA,
+                                                           m.limitB, m.monitor10[0], m.monitor10[1], m.monitor10[2]},
                                                           {m.savePrefs},
                                                           {m.exitPrefs},
                                                           {m.stopButton}};
