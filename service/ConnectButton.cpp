@@ -10,12 +10,18 @@
 
 void VornikBridge::connectButton_Action()
 {
-    if (serverconnected && linked)
+    if (serverconnected && linked) {
         endRemoteControl();
-    else if (serverconnected || mConnectionFailed)
+    } else if (serverconnected || mConnectionFailed) {
+        // A connection that failed before it came up leaves the button reading "Connect": the click connects, once
+        // the reset has closed what the attempt left open (the link, the tick, the socket).
+        const bool connectAgain = connectButton()->text() == QLatin1String("Connect");
         resetState();
-    else
+        if (connectAgain)
+            openLink();
+    } else {
         openLink();
+    }
 }
 
 // The remote user loses control; the service connection stays up and waits for the next one.

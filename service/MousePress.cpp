@@ -8,6 +8,12 @@
 
 namespace {
 
+// The second press of a double-click reaches the control as the double-click alone.
+bool isPress(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+}
+
 class MousePressFilter : public QObject
 {
 public:
@@ -19,7 +25,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::MouseButtonPress)
+        if (!isPress(event))
             return false;
         const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
         return mHandler(position.x(), position.y());
@@ -37,7 +43,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        if (!isPress(event) && event->type() != QEvent::MouseButtonRelease)
             return false;
         deleteLater();
         // Called once the release has gone all the way up through the control's parents: Qt's tooltip hides

@@ -258,6 +258,31 @@ private slots:
         QVERIFY(mRoad->logged(LogTag::Error).isEmpty());
     }
 
+    // The service is down at the first attempt and back by the next click: that click, on "Connect", closes
+    // what the failed attempt left open and connects.
+    void connectAfterAFailedFirstAttemptConnects()
+    {
+        mRoad->service.stopListening();
+        QVERIFY(mRoad->pressConnect());
+        QTRY_COMPARE(mRoad->logged(LogTag::Error),
+                     QStringList({QStringLiteral("Network error %1").arg(QAbstractSocket::ConnectionRefusedError)}));
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
+        QCOMPARE(mRoad->dot(), QStringLiteral("red"));
+        QVERIFY(!mWindow->portselector()->isEnabled());
+
+        QVERIFY(mRoad->service.listenAgain());
+        QVERIFY(mRoad->pressConnect());
+        QTRY_VERIFY(mWindow->serverconnected);
+        QCOMPARE(mRoad->service.connectionCount(), 1);
+        QCOMPARE(mRoad->service.lines(), QList<QByteArray>({";getkey:Vornik Connect build 38"}));
+        QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(mRoad->dot(), QStringLiteral("amber"));
+        QVERIFY(!mWindow->portselector()->isEnabled());
+        QVERIFY(mWindow->ping()->running());
+        QCOMPARE(mRoad->box.commands(), QList<QByteArray>({"S", "S"}));
+        QCOMPARE(mRoad->logged(LogTag::Error).size(), 1);
+    }
+
     // After the service is lost the link stays open; Connect keeps it open and goes on from there.
     void connectOnAnOpenLinkKeepsItOpen()
     {

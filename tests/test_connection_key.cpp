@@ -31,8 +31,9 @@ private:
         return nullptr;
     }
     // A click as a person makes it: a press and a release. Into a window that is not active, the press makes
-    // the window manager activate the window before the button comes up.
-    void clickOnTheKeyWithThePointerAt(const QPoint& pointer, bool windowInactive = false)
+    // the window manager activate the window before the button comes up. A double-click's second press reaches
+    // the control as the double-click alone.
+    void clickOnTheKeyWithThePointerAt(const QPoint& pointer, bool windowInactive = false, bool twice = false)
     {
         QWidget other;
         if (windowInactive) {
@@ -51,6 +52,11 @@ private:
         }
         QTest::mouseRelease(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
         QCoreApplication::processEvents();
+        if (twice) {
+            QTest::mouseDClick(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseRelease(mWindow->connectionKey(), Qt::LeftButton, {}, QPoint(5, 5));
+            QCoreApplication::processEvents();
+        }
     }
 
 private slots:
@@ -85,9 +91,13 @@ private slots:
         QTest::addColumn<QPoint>("first");
         QTest::addColumn<QPoint>("second");
         QTest::addColumn<bool>("windowInactive");
-        QTest::newRow("one place") << QPoint(100, 100) << QPoint(100, 100) << false;
-        QTest::newRow("a second click elsewhere moves it along") << QPoint(100, 100) << QPoint(250, 180) << false;
-        QTest::newRow("the first click into an inactive window") << QPoint(100, 100) << QPoint(250, 180) << true;
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("one place") << QPoint(100, 100) << QPoint(100, 100) << false << false;
+        QTest::newRow("a second click elsewhere moves it along")
+            << QPoint(100, 100) << QPoint(250, 180) << false << false;
+        QTest::newRow("the first click into an inactive window")
+            << QPoint(100, 100) << QPoint(250, 180) << true << false;
+        QTest::newRow("double-clicks") << QPoint(100, 100) << QPoint(250, 180) << false << true;
     }
 
     // The note stays after the button comes up, until it goes away by itself.
@@ -96,13 +106,14 @@ private slots:
         QFETCH(QPoint, first);
         QFETCH(QPoint, second);
         QFETCH(bool, windowInactive);
+        QFETCH(bool, twice);
         mWindow->connectionKey()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQ"));
-        clickOnTheKeyWithThePointerAt(first, windowInactive);
+        clickOnTheKeyWithThePointerAt(first, windowInactive, twice);
         QWidget* tip = shownTooltip();
         QVERIFY(tip);
         QCOMPARE(QToolTip::text(), QStringLiteral("Key copied to the clipboad"));
         QCOMPARE(tip->frameGeometry().topLeft(), first + QPoint(0, 20));
-        clickOnTheKeyWithThePointerAt(second);
+        clickOnTheKeyWithThePointerAt(second, false, twice);
         tip = shownTooltip();
         QVERIFY(tip);
         QCOMPARE(tip->frameGeometry().topLeft(), second + QPoint(0, 20));

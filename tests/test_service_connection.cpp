@@ -301,11 +301,11 @@ private slots:
         QVERIFY(mWindow->ping()->running());
         QVERIFY(mBoxes->shown.isEmpty());
 
-        // Here too a click goes back to idle rather than into the next failed attempt.
-        mWindow->connectButton()->click();
-        QVERIFY(!mWindow->vornikserial()->isOpen());
-        QVERIFY(mWindow->portselector()->isEnabled());
-        QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral("Not connected"));
+        // The button still reads "Connect", and a click tries again at once: the box is asked anew.
+        QVERIFY(mRoad->pressConnect());
+        QVERIFY(mWindow->vornikserial()->isOpen());
+        QVERIFY(!mWindow->portselector()->isEnabled());
+        QCOMPARE(mRoad->logged(LogTag::Status).count("Opened serial port " + mRoad->box.portName()), 2);
     }
 };
 

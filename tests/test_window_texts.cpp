@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QtTest>
 
 // Every text of the window shows whole in its fixed box, with the fonts of the machine that runs the program:
@@ -49,18 +50,16 @@ private:
         return box.contains(QFontMetrics(font, label).boundingRect(box, layoutFlags(label), label->text()));
     }
     static QRect inkOf(QWidget& control) { return inkOf(&control); }
-    // The controls that draw their captions at one size: the block boxes, the limit boxes, the monitor options.
-    QList<QAbstractButton*> groupOf(QAbstractButton* button) const
+    // The preferences page's check boxes and radio buttons.
+    QList<QAbstractButton*> pageChoices() const
     {
-        const QList<QList<QAbstractButton*>> groups = {
-            {mWindow->blockPower(), mWindow->blockProgram()},
-            {mWindow->limitA(), mWindow->limitB()},
-            {mWindow->monitor10(0), mWindow->monitor10(1), mWindow->monitor10(2)}};
-        for (const QList<QAbstractButton*>& group : groups) {
-            if (group.contains(button))
-                return group;
+        QList<QAbstractButton*> choices;
+        const QWidget* page = mWindow->bridgeUI()->widget(1);
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+            if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+                choices << button;
         }
-        return {button};
+        return choices;
     }
     // A control of the same kind, caption and state as the button, in the font and size given.
     static std::unique_ptr<QAbstractButton> twinOf(const QAbstractButton* button, const QFont& font, QSize size)
@@ -75,14 +74,14 @@ private:
         twin->resize(size);
         return twin;
     }
-    // The columns and rows of the control's rendering that hold the text's ink.
-    static QRect inkOf(QWidget* control)
+    // The columns and rows of the control's rendering that hold the text's ink: pixels no lighter than `lightest`.
+    static QRect inkOf(QWidget* control, int lightest = 127)
     {
         const QImage image = control->grab().toImage();
         QRect ink;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 128)
+                if (qGray(image.pixel(x, y)) <= lightest)
                     ink |= QRect(x, y, 1, 1);
             }
         }
@@ -184,6 +183,34 @@ private slots:
         QVERIFY(ink.width() >= shown.horizontalAdvance(key->text()) * 9 / 10);
     }
 
+    void theKeyKeepsClearOfItsLabelsEdges_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("key"); // empty: the widest character throughout
+        for (const char* family : {"DejaVu Sans", "DejaVu Sans Condensed", "DejaVu Serif"}) {
+            QTest::newRow(QByteArray("wide capitals in ") + family) << family << "WWWMM-MWWWM-MMWWW";
+            QTest::newRow(QByteArray("the widest character in ") + family) << family << QString();
+        }
+    }
+
+    // Drawn, the key leaves at least two columns of its label free of any mark on either side.
+    void theKeyKeepsClearOfItsLabelsEdges()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, key);
+        QApplication::setFont(QFont(family));
+        mWindow = &mFixture->rebuild();
+        QLabel* label = mWindow->connectionKey();
+        label->setText(key.isEmpty() ? QString(17, widestKeyCharacter()) : key);
+        const QRect ink = inkOf(label, qGray(label->palette().color(QPalette::Window).rgb()) - 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.left() >= 2 && ink.right() <= label->width() - 3,
+                 qPrintable(QStringLiteral("marks from column %1 to %2 of %3")
+                                .arg(ink.left())
+                                .arg(ink.right())
+                                .arg(label->width())));
+    }
+
     // A message from the service can be longer than the status line holds at any size that can still be read:
     // it ends in an ellipsis, and no letter is cut at the edge.
     void aTextTooLongForAnyLegibleSizeIsElided()
@@ -200,54 +227,61 @@ private slots:
 
     void captionsShowWhole_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("largerBy");
-        for (const int largerBy : {0, 2}) {
-            const QByteArray font = largerBy ? " in a platform font two points larger" : "";
-            for (const char* name : {"blockPower", "blockProgram", "limitA", "limitB", "slaveTimeout"})
-                QTest::newRow(name + font) << QString::fromLatin1(name) << -1 << largerBy;
-            QTest::newRow("Off" + font) << "monitor10" << 0 << largerBy;
-            QTest::newRow("every 5 secs" + font) << "monitor10" << 1 << largerBy;
-            QTest::newRow("every 10 secs" + font) << "monitor10" << 2 << largerBy;
+        QTest::addColumn<QString>("family"); // empty: the platform's own
+        QTest::addColumn<qreal>("largerBy");
+        QTest::newRow("the platform's font") << QString() << 0.0;
+        QTest::newRow("the platform's font two points larger") << QString() << 2.0;
+        // Faces of other widths put the widest caption in another control.
+        for (const char* family : {"DejaVu Sans", "DejaVu Sans Condensed", "DejaVu Serif"}) {
+            for (const int size : {9, 10, 11, 12}) {
+                QTest::newRow(family + QByteArray(" ") + QByteArray::number(size) + " pt")
+                    << QString::fromLatin1(family) << qreal(size - 9);
+            }
         }
     }
 
     // Check boxes and radio buttons draw their captions up to their right edges. The caption's ink reaches as far
-    // as in a twin control wide enough for any caption, in the same font: no letter is cut off. The controls of
-    // one group draw their captions at one size, the largest in which all of them show whole.
+    // as in a twin control wide enough for any caption, in the same font: no letter is cut off. The page's check
+    // boxes and options stand side by side and draw their captions at one size, the largest in which all of them
+    // show whole.
     void captionsShowWhole()
     {
-        QFETCH(QString, name);
-        QFETCH(int, index);
-        QFETCH(int, largerBy);
+        QFETCH(QString, family);
+        QFETCH(qreal, largerBy);
         QFont platformFont = QApplication::font();
+        if (!family.isEmpty()) {
+            platformFont = QFont(family);
+            platformFont.setPointSizeF(9);
+        }
         platformFont.setPointSizeF(platformFont.pointSizeF() + largerBy);
         QApplication::setFont(platformFont);
         mWindow = &mFixture->rebuild();
 
-        QAbstractButton* button = index < 0 ? mWindow->findChild<QAbstractButton*>(name) : mWindow->monitor10(index);
-        QVERIFY(button);
-        const QSize roomy(600, button->height());
-        QCOMPARE(inkOf(button).right(), inkOf(*twinOf(button, button->font(), roomy)).right());
+        const QList<QAbstractButton*> choices = pageChoices();
+        QCOMPARE(choices.size(), 8);
+        const qreal size = choices.first()->font().pointSizeF();
+        for (QAbstractButton* choice : choices) {
+            QCOMPARE(choice->font().pointSizeF(), size);
+            const QSize roomy(600, choice->height());
+            QCOMPARE(inkOf(choice).right(), inkOf(*twinOf(choice, choice->font(), roomy)).right());
+        }
 
-        // The group keeps the platform's font where every caption ends clear of its edge in it, and is drawn
+        // The page keeps the platform's font where every caption ends clear of its edge in it, and is drawn
         // smaller where one would be cut. Within a pixel or two of the edge, where the style's margin lies, either
         // may be. Drawn smaller, one step larger would bring some caption to its edge.
-        const qreal size = button->font().pointSizeF();
-        QFont stepLarger = button->font();
+        QFont stepLarger = choices.first()->font();
         stepLarger.setPointSizeF(size + PointSizeStep);
         bool allClear = true;
         bool oneCut = false;
         bool oneAtTheEdgeAStepLarger = false;
-        for (const QAbstractButton* sibling : groupOf(button)) {
-            QCOMPARE(sibling->font().pointSizeF(), size);
-            const int width = sibling->width();
-            const int platformEnd = inkOf(*twinOf(sibling, platformFont, roomy)).right();
+        for (QAbstractButton* choice : choices) {
+            const QSize roomy(600, choice->height());
+            const int width = choice->width();
+            const int platformEnd = inkOf(*twinOf(choice, platformFont, roomy)).right();
             allClear = allClear && platformEnd < width - 2;
             oneCut = oneCut || platformEnd >= width;
             oneAtTheEdgeAStepLarger =
-                oneAtTheEdgeAStepLarger || inkOf(*twinOf(sibling, stepLarger, roomy)).right() >= width - 2;
+                oneAtTheEdgeAStepLarger || inkOf(*twinOf(choice, stepLarger, roomy)).right() >= width - 2;
         }
         if (allClear)
             QCOMPARE(size, platformFont.pointSizeF());

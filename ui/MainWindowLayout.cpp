@@ -274,6 +274,9 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
     keyFont.setPointSize(24);
     m.connectionKey->setFont(keyFont);
     m.connectionKey->setTextFormat(Qt::PlainText); // the key as the service sent it
+    // The key is fitted three pixels inside its label's sides: two stay clear, and the drawn letters may fall a
+    // pixel from their outlines.
+    m.connectionKey->setContentsMargins(3, 0, 3, 0);
 
     // A one-pixel black rule across the whole width, from x = -2 to x = 455.
     m.Line1 = build.make<QFrame>(mainPage, {"Line1", {-2, 222, 458, 1}}, mainTabs);
@@ -293,11 +296,10 @@ MainWindowMembers createMainWindowMembers(QMainWindow& window, const Platform& p
 
     for (QLineEdit* field : {m.maxA, m.maxB, m.timeoutMinutes})
         takeAnyText(field);
-    // The block boxes, the limit boxes and the monitor options each show their captions at one size.
-    const QList<QList<QAbstractButton*>> captionGroups = {{m.blockPower, m.blockProgram},
-                                                          {m.limitA, m.limitB},
-                                                          {m.monitor10[0], m.monitor10[1], m.monitor10[2]},
-                                                          {m.slaveTimeout},
+    // The preferences page's check boxes and monitor options stand side by side: they show their captions at one
+    // size.
+    const QList<QList<QAbstractButton*>> captionGroups = {{m.slaveTimeout, m.blockPower, m.blockProgram, m.limitA,
+                                                           m.limitB, m.monitor10[0], m.monitor10[1], m.monitor10[2]},
                                                           {m.savePrefs},
                                                           {m.exitPrefs},
                                                           {m.stopButton}};
