@@ -40,38 +40,29 @@ void VornikBridge::ping_Action()
         }
     }
 
-    if (mTickMessageOpen)
-        return;
-    switch (boxWatchdog(lastRead, lastWrite, itsAlive, vornikserial()->isWorking(), mStatusAskedAt,
-                        mPlatform.clock->now())) {
-    case WatchdogStep::Quiet:
-        break;
-    case WatchdogStep::AskStatus:
+    const WatchdogStep watchdog = mTickMessageOpen
+                                      ? WatchdogStep::Quiet
+                                      : boxWatchdog(lastRead, lastWrite, itsAlive, vornikserial()->isWorking(),
+                                                    mStatusAskedAt, mPlatform.clock->now());
+    if (watchdog == WatchdogStep::AskStatus)
         sendRudiCommand(QStringLiteral("S"));
-        break;
-    case WatchdogStep::Report:
-        reportBoxNotResponding();
-        break;
+    if (watchdog == WatchdogStep::Report) {
+        writeLog(LogTag::Serial, QStringLiteral("Timeout - Korbo not responding"));
+        const MsgBoxAnswer answer = showTickMessage(
+            QStringLiteral("No response from the Korbo. Please check the connection then click Retry, or click "
+                           "Cancel to disconnect"),
+            MsgBoxStyle::WarningRetryCancel);
+        if (answer == MsgBoxAnswer::Cancel) {
+            resetState();
+        } else {
+            ping()->setEnabled(true);
+            // The user was asked to check the cable: one plugged back in under the same name is taken up again.
+            openLinkIfDown(vornikserial()->portName());
+            sendRudiCommand(QStringLiteral("S"));
+        }
+        if (mTimeOutUnannounced)
+            announceTimeOut();
     }
-}
-
-void VornikBridge::reportBoxNotResponding()
-{
-    writeLog(LogTag::Serial, QStringLiteral("Timeout - Korbo not responding"));
-    const MsgBoxAnswer answer = showTickMessage(
-        QStringLiteral("No response from the Korbo. Please check the connection then click Retry, or click "
-                       "Cancel to disconnect"),
-        MsgBoxStyle::WarningRetryCancel);
-    if (answer == MsgBoxAnswer::Cancel) {
-        resetState();
-    } else {
-        ping()->setEnabled(true);
-        // The user was asked to check the cable: one plugged back in under the same name is taken up again.
-        openLinkIfDown(vornikserial()->portName());
-        sendRudiCommand(QStringLiteral("S"));
-    }
-    if (mTimeOutUnannounced)
-        announceTimeOut();
 }
 
 // A time-out while this box is open is told by it too.

@@ -172,9 +172,9 @@ private:
     // One of the tick's message boxes, shown modally while the tick goes on.
     MsgBoxAnswer showTickMessage(const QString& text, MsgBoxStyle style);
     bool mTickMessageOpen = false;
-    void reportBoxNotResponding();
     void announceTimeOut();
-    // A time-out switched the outputs off while the watchdog's box was open.
+    // A time-out switched the outputs off while one of the tick's boxes was open: the watchdog's box, once closed,
+    // is followed by the time-out's.
     bool mTimeOutUnannounced = false;
     // The first status request ("S") put to the link since the box's last valid status line.
     std::optional<double> mStatusAskedAt;
