@@ -24,13 +24,20 @@ void VornikBridge::sendRudiCommand(const QString& command)
     mRoad.send(command, mPlatform.clock->now());
 }
 
-// The road to the box ends here: every command is stamped, written with its CR at once, and logged.
-void VornikBridge::writeToBox(const QString& command)
+// The road to the box ends here: every command is stamped, written with its CR at once, and logged as sent only
+// when the port took it. A status request counts as asked either way: a link that cannot carry it gets no answer.
+bool VornikBridge::writeToBox(const QString& command)
 {
     lastWrite = mPlatform.clock->timeStamp();
-    vornikserial()->Write(toWire(command) + '\r');
+    if (command.trimmed() == u"S" && !mStatusAskedAt)
+        mStatusAskedAt = mPlatform.clock->now();
+    if (!vornikserial()->Write(toWire(command) + '\r')) {
+        writeLog(LogTag::Error, QStringLiteral("Unable to send to Korbo: ") + command.trimmed());
+        return false;
+    }
     vornikserial()->Flush();
     writeLog(LogTag::SerialOut, command.trimmed());
+    return true;
 }
 
 void VornikBridge::discardOutput()
@@ -94,6 +101,7 @@ void VornikBridge::parseRudiData(const QString& line, StatusArrival arrival)
         firmwareChecked = true;
     }
     lastRead = mPlatform.clock->timeStamp();
+    mStatusAskedAt.reset();
 
     // The box's first answer after the link opened starts the service connection.
     if (!itsAlive) {

@@ -38,10 +38,11 @@ public:
     bool isOpen() const override { return mOpen; }
 
     // A closed port takes nothing, so only what reached an open port is recorded.
-    void Write(const QByteArray& bytes) override
+    bool Write(const QByteArray& bytes) override
     {
         if (mOpen)
             events.push_back({PortEvent::Kind::Write, bytes});
+        return mOpen;
     }
     void Flush() override {}
     void DiscardOutput() override

@@ -2,8 +2,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#else
-#include <time.h>
 #endif
 
 double SystemClock::now() const
@@ -12,7 +10,7 @@ double SystemClock::now() const
     return static_cast<double>(GetTickCount64()) / 1000.0;
 #else
     timespec reading{};
-    clock_gettime(CLOCK_BOOTTIME, &reading);
+    clock_gettime(DurationClockId, &reading);
     return static_cast<double>(reading.tv_sec) + static_cast<double>(reading.tv_nsec) / 1e9;
 #endif
 }

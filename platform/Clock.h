@@ -5,6 +5,14 @@
 
 #include <cmath>
 
+#ifndef Q_OS_WIN
+#include <time.h>
+
+// The clock durations are measured on: unlike CLOCK_MONOTONIC, it goes on counting while the machine is suspended,
+// so a time-out that ran out during a sleep has run out on waking.
+inline constexpr clockid_t DurationClockId = CLOCK_BOOTTIME;
+#endif
+
 // Two clocks: durations (the line's backlog, the time-outs, the watchdog) are measured on one that never steps
 // and keeps counting while the machine sleeps; the wall clock only dates what the user reads.
 class Clock
@@ -24,7 +32,7 @@ public:
     }
 };
 
-// Linux: CLOCK_BOOTTIME; Windows: GetTickCount64. Both count the time the machine was suspended.
+// Linux: DurationClockId; Windows: GetTickCount64. Both count the time the machine was suspended.
 class SystemClock : public Clock
 {
 public:

@@ -62,10 +62,9 @@ bool QtSerialPort::isOpen() const
     return mOpen;
 }
 
-void QtSerialPort::Write(const QByteArray& bytes)
+bool QtSerialPort::Write(const QByteArray& bytes)
 {
-    if (mPort.isOpen())
-        mPort.write(bytes);
+    return mPort.isOpen() && mPort.write(bytes) == bytes.size();
 }
 
 void QtSerialPort::Flush()

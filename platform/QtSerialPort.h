@@ -15,7 +15,7 @@ public:
     bool Open() override;
     void Close() override;
     bool isOpen() const override;
-    void Write(const QByteArray& bytes) override;
+    bool Write(const QByteArray& bytes) override;
     void Flush() override;
     void DiscardOutput() override;
     void WaitForBytesWritten(int msecs) override;

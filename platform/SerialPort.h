@@ -22,8 +22,9 @@ public:
     virtual void Close() = 0;
     virtual bool isOpen() const = 0;
 
-    // Queues the bytes; Flush sends what is queued at once. Both do nothing on a closed port.
-    virtual void Write(const QByteArray& bytes) = 0;
+    // Queues the bytes; Flush sends what is queued at once. Both do nothing on a closed port. Write answers
+    // whether the port took every byte.
+    virtual bool Write(const QByteArray& bytes) = 0;
     virtual void Flush() = 0;
     // Throws away every byte written and not yet sent, as far as the system still holds them. Does nothing on
     // a closed port.

@@ -2,8 +2,8 @@
 
 void BoxRoad::send(const QString& cutShortEnd, const QString& command, double now)
 {
-    mEnds.writeToBox(cutShortEnd + command);
-    mLine.written(cutShortEnd, command, now);
+    if (mEnds.writeToBox(cutShortEnd + command))
+        mLine.written(cutShortEnd, command, now);
 }
 
 void BoxRoad::outputsOff(double now)

@@ -15,8 +15,8 @@ public:
     {
     public:
         virtual ~Ends() = default;
-        // The command and a CR to the box, at once.
-        virtual void writeToBox(const QString& command) = 0;
+        // The command and a CR to the box, at once; false when the port did not take it.
+        virtual bool writeToBox(const QString& command) = 0;
         // The output not yet sent is thrown away.
         virtual void discardOutput() = 0;
         // A remote command was refused: logText is logged; then, after any status request to the box, the

@@ -24,22 +24,29 @@ void VornikBridge::ping_Action()
     }
 
     // The tick keeps running while one of its message boxes is open, for that is when the local user may be
-    // away: the time-out still switches the outputs off, but no second box is shown over the first.
+    // away: the time-out still switches the outputs off, but no second box is shown over the first; the user is
+    // told once the watchdog's box has closed.
     if (inactivityTimedOut(slaveTimeout()->isChecked(), Val(timeoutMinutes()->text()), lastRemote,
                            mPlatform.clock->now())) {
         writeLog(LogTag::Status, QStringLiteral("Timeout - no remote commands received"));
         sendOutputsOff();
         lastRemote = 0;
-        if (!mTickMessageOpen) {
-            showTickMessage(
-                QStringLiteral("Outputs turned off. No commands were received by the end of the timeout period"),
-                MsgBoxStyle::Plain);
+        if (mTickMessageOpen) {
+            mTimeOutUnannounced = true;
+        } else {
+            announceTimeOut();
             lastWrite = lastRead = mPlatform.clock->timeStamp();
             ping()->setEnabled(true);
         }
     }
 
-    if (!mTickMessageOpen && boxNotResponding(lastRead, lastWrite, itsAlive)) {
+    const WatchdogStep watchdog = mTickMessageOpen
+                                      ? WatchdogStep::Quiet
+                                      : boxWatchdog(lastRead, lastWrite, itsAlive, vornikserial()->isWorking(),
+                                                    mStatusAskedAt, mPlatform.clock->now());
+    if (watchdog == WatchdogStep::AskStatus)
+        sendRudiCommand(QStringLiteral("S"));
+    if (watchdog == WatchdogStep::Report) {
         writeLog(LogTag::Serial, QStringLiteral("Timeout - Korbo not responding"));
         const MsgBoxAnswer answer = showTickMessage(
             QStringLiteral("No response from the Korbo. Please check the connection then click Retry, or click "
@@ -53,7 +60,17 @@ void VornikBridge::ping_Action()
             openLinkIfDown(vornikserial()->portName());
             sendRudiCommand(QStringLiteral("S"));
         }
+        if (mTimeOutUnannounced)
+            announceTimeOut();
     }
+}
+
+// A time-out while this box is open is told by it too.
+void VornikBridge::announceTimeOut()
+{
+    showTickMessage(QStringLiteral("Outputs turned off. No commands were received by the end of the timeout period"),
+                    MsgBoxStyle::Plain);
+    mTimeOutUnannounced = false;
 }
 
 MsgBoxAnswer VornikBridge::showTickMessage(const QString& text, MsgBoxStyle style)

@@ -26,7 +26,14 @@ bool inactivityTimedOut(bool switchedOn, double minutes, qint64 lastRemote, doub
     return now > static_cast<double>(seconds + lastRemote);
 }
 
-bool boxNotResponding(qint64 lastRead, qint64 lastWrite, bool itsAlive)
+WatchdogStep boxWatchdog(qint64 lastRead, qint64 lastWrite, bool itsAlive, bool linkWorking,
+                         std::optional<double> statusAskedAt, double now)
 {
-    return lastRead + 20 < lastWrite || !itsAlive;
+    if (!itsAlive)
+        return WatchdogStep::Report;
+    if (lastRead + 20 >= lastWrite)
+        return WatchdogStep::Quiet;
+    if (!linkWorking || (statusAskedAt && now - *statusAskedAt >= StatusAnswerSeconds))
+        return WatchdogStep::Report;
+    return statusAskedAt ? WatchdogStep::Quiet : WatchdogStep::AskStatus;
 }

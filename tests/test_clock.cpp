@@ -12,6 +12,8 @@ class TestClock : public QObject
 private slots:
     void durationsRunOnTheBootClock()
     {
+        // A machine never suspended cannot tell the boot clock from the monotonic one by their readings.
+        QCOMPARE(DurationClockId, CLOCK_BOOTTIME);
         timespec boot{};
         clock_gettime(CLOCK_BOOTTIME, &boot);
         const double expected = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9;

@@ -31,6 +31,19 @@ private:
     {
         return mRoad->logged(LogTag::ServerOut).filter(QRegularExpression(QStringLiteral("^;ping=")));
     }
+    // Waits until the box has read every command the window sent it.
+    bool everyCommandDelivered()
+    {
+        return QTest::qWaitFor([&] { return mRoad->box.commandCount() == commandsSent(); });
+    }
+    // Waits until the box's answer to every status request has been read.
+    bool everyRequestAnswered()
+    {
+        return QTest::qWaitFor([&] {
+            return mRoad->logged(LogTag::SerialIn).size() ==
+                   mRoad->logged(LogTag::SerialOut).count(QStringLiteral("S"));
+        });
+    }
     void switchTimeoutOn(const QString& minutes)
     {
         mWindow->slaveTimeout()->setChecked(true);
@@ -270,6 +283,7 @@ private slots:
         mRoad->box.setStatusLine({});
         mClock->advance(21);
         mWindow->sendRudiCommand(QStringLiteral("S"));
+        mClock->advance(5); // a tick's time to answer
         // While the box is open the tick goes on, but shows no second box.
         mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
             mClock->advance(30);
@@ -291,6 +305,81 @@ private slots:
         QCOMPARE(mWindow->connectButton()->text(), QStringLiteral("Connect"));
         QTRY_COMPARE(mRoad->service.lines().last(), QByteArray(";quit"));
         QVERIFY(!mWindow->vornikserial()->isOpen());
+    }
+
+    // Level commands get no answer, so with monitor "Off" a remote user's levels alone would look like a box that
+    // has gone quiet: the watchdog asks the box itself, and reports it only when that question goes unanswered.
+    void remoteLevelsWithoutPollingRaiseNoFalseAlarm_data()
+    {
+        QTest::addColumn<bool>("boxAnswers");
+        QTest::addColumn<int>("reportedAtStep"); // 0: never
+        QTest::newRow("a live box is asked and answers") << true << 0;
+        QTest::newRow("a dead box is reported a tick after it was asked") << false << 6;
+    }
+    void remoteLevelsWithoutPollingRaiseNoFalseAlarm()
+    {
+        QFETCH(bool, boxAnswers);
+        QFETCH(int, reportedAtStep);
+        QVERIFY(mRoad->linkRemoteUser());
+        mWindow->monitor10(0)->setChecked(true);
+        QVERIFY(everyRequestAnswered());
+        if (!boxAnswers)
+            mRoad->box.setStatusLine({});
+        mBoxes->answerNext(MsgBoxAnswer::Retry);
+
+        int reportedAt = 0;
+        for (int step = 1; step <= 10 && reportedAt == 0; ++step) {
+            mClock->advance(5);
+            const int sent = commandsSent();
+            mRoad->service.send("A10");
+            QTRY_COMPARE(commandsSent(), sent + 1);
+            QVERIFY(everyCommandDelivered());
+            QVERIFY(tick());
+            QVERIFY(everyCommandDelivered());
+            if (boxAnswers)
+                QVERIFY(everyRequestAnswered());
+            if (!mBoxes->shown.isEmpty())
+                reportedAt = step;
+        }
+        QCOMPARE(reportedAt, reportedAtStep);
+        QCOMPARE(mBoxes->texts(), reportedAtStep ? QStringList({WatchdogText}) : QStringList());
+        QVERIFY(mRoad->box.commands().count("S") > 2); // Connect's, the join's, and the watchdog's
+    }
+
+    // A time-out while the watchdog's box is open switches the outputs off at once and is told once that box has
+    // closed, whatever its answer.
+    void aTimeOutUnderTheWatchdogsBoxIsToldWhenItCloses_data()
+    {
+        QTest::addColumn<MsgBoxAnswer>("answer");
+        QTest::newRow("Retry") << MsgBoxAnswer::Retry;
+        QTest::newRow("Cancel") << MsgBoxAnswer::Cancel;
+    }
+    void aTimeOutUnderTheWatchdogsBoxIsToldWhenItCloses()
+    {
+        QFETCH(MsgBoxAnswer, answer);
+        QVERIFY(mRoad->linkRemoteUser());
+        switchTimeoutOn(QStringLiteral("1"));
+        mWindow->lastRemote = mClock->timeStamp();
+        mWindow->itsAlive = false; // the watchdog reports at the next tick
+        bool toldWhileOpen = false;
+        mBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown& shown) {
+            if (shown.text != QLatin1String(WatchdogText))
+                return;
+            mClock->advance(61);
+            QVERIFY(tick());
+            QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K"));
+            toldWhileOpen = mBoxes->shown.size() > 1;
+        };
+        mBoxes->answerNext(answer);
+        QVERIFY(tick());
+        QVERIFY(!toldWhileOpen);
+        QCOMPARE(mBoxes->texts(), QStringList({WatchdogText, TimeoutText}));
+        QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::Plain);
+
+        mBoxes->whileOpen = nullptr;
+        mClock->advance(5);
+        tick();
+        QCOMPARE(mBoxes->texts().count(TimeoutText), 1);
     }
 
     // The cable is pulled and plugged back in under the same name while connected: Retry opens the link again,

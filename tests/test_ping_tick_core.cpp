@@ -5,11 +5,15 @@
 #include <limits>
 
 Q_DECLARE_METATYPE(MonitorOption)
+Q_DECLARE_METATYPE(WatchdogStep)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 // The ping tick's decisions: the six-tick cycle, polling, the keep-alive blink, the time-out and the watchdog.
 class TestPingTickCore : public QObject
 {
     Q_OBJECT
+
+    static constexpr double WatchdogNow = 1021.5;
 
 private slots:
     void theConnectionPartFollowsTheCycle_data()
@@ -94,20 +98,41 @@ private slots:
         QTest::addColumn<qint64>("lastRead");
         QTest::addColumn<qint64>("lastWrite");
         QTest::addColumn<bool>("itsAlive");
-        QTest::addColumn<bool>("fires");
-        QTest::newRow("answered recently") << 1000LL << 1015LL << true << false;
-        QTest::newRow("20 s without answer is still fine") << 1000LL << 1020LL << true << false;
-        QTest::newRow("21 s without answer") << 1000LL << 1021LL << true << true;
-        QTest::newRow("no answer since the link opened") << 1000LL << 1000LL << false << true;
-        QTest::newRow("after a serial error") << 0LL << 1000LL << true << true;
+        QTest::addColumn<bool>("linkWorking");
+        QTest::addColumn<std::optional<double>>("statusAskedAt");
+        QTest::addColumn<WatchdogStep>("step");
+        const std::optional<double> never;
+        const std::optional<double> longAgo = 1005.0;
+
+        QTest::newRow("answered recently") << 1000LL << 1015LL << true << true << longAgo << WatchdogStep::Quiet;
+        QTest::newRow("20 s without answer is still fine")
+            << 1000LL << 1020LL << true << true << longAgo << WatchdogStep::Quiet;
+        QTest::newRow("21 s without answer to a status request")
+            << 1000LL << 1021LL << true << true << longAgo << WatchdogStep::Report;
+        QTest::newRow("21 s of commands that get no answer: the box is asked")
+            << 1000LL << 1021LL << true << true << never << WatchdogStep::AskStatus;
+        QTest::newRow("asked a moment ago: looked at again next tick")
+            << 1000LL << 1021LL << true << true << std::optional<double>(WatchdogNow - 0.1) << WatchdogStep::Quiet;
+        QTest::newRow("asked just long enough ago")
+            << 1000LL << 1021LL << true << true << std::optional<double>(WatchdogNow - StatusAnswerSeconds)
+            << WatchdogStep::Report;
+        QTest::newRow("a link that cannot carry the question")
+            << 1000LL << 1021LL << true << false << never << WatchdogStep::Report;
+        QTest::newRow("a link down, but the box answered lately")
+            << 1000LL << 1015LL << true << false << never << WatchdogStep::Quiet;
+        QTest::newRow("no answer since the link opened")
+            << 1000LL << 1000LL << false << true << never << WatchdogStep::Report;
+        QTest::newRow("after a serial error") << 0LL << 1000LL << true << false << never << WatchdogStep::Report;
     }
     void theBoxWatchdog()
     {
         QFETCH(qint64, lastRead);
         QFETCH(qint64, lastWrite);
         QFETCH(bool, itsAlive);
-        QFETCH(bool, fires);
-        QCOMPARE(boxNotResponding(lastRead, lastWrite, itsAlive), fires);
+        QFETCH(bool, linkWorking);
+        QFETCH(std::optional<double>, statusAskedAt);
+        QFETCH(WatchdogStep, step);
+        QCOMPARE(boxWatchdog(lastRead, lastWrite, itsAlive, linkWorking, statusAskedAt, WatchdogNow), step);
     }
 };
 

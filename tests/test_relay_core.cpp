@@ -26,8 +26,14 @@ struct Road : BoxRoad::Ends
     double now = Start;
     bool linked = true;
     QStringList events;
+    // False while the port takes nothing, as a link that has gone down.
+    bool portTakesWrites = true;
 
-    void writeToBox(const QString& command) override { events << QStringLiteral("box:") + visible(command); }
+    bool writeToBox(const QString& command) override
+    {
+        events << QStringLiteral("box:") + visible(command);
+        return portTakesWrites;
+    }
     void discardOutput() override {}
     void refused(const QString& logText) override { events << QStringLiteral("refused:") + logText; }
     void replyBlocked() override {}
@@ -571,6 +577,20 @@ private slots:
         Road road;
         script(road);
         QCOMPARE(road.line.ceiling(u'A'), ceiling);
+    }
+
+    // A command the port did not take is no part of what the line carries, nor of what the box may hold.
+    void aCommandThePortDidNotTakeIsNotCounted()
+    {
+        Road road;
+        road.status(40);
+        road.wait(10);
+        road.portTakesWrites = false;
+        road.write(QStringLiteral("A10") + QString(2000, u'\n'));
+        road.write(QStringLiteral("A60"));
+        QCOMPARE(road.line.ceiling(u'A'), qint64(40));
+        QCOMPARE(road.line.secondsBusy(road.now), 0.0);
+        QVERIFY(!road.line.mayStillBeSending(road.now));
     }
 
     // A discard may stop the line anywhere in what it carried: the ceiling goes back to the highest it has been.

@@ -14,10 +14,10 @@ class RecordingSerialPort : public QtSerialPort
 {
 public:
     explicit RecordingSerialPort(std::shared_ptr<QStringList> record) : mRecord(std::move(record)) {}
-    void Write(const QByteArray& bytes) override
+    bool Write(const QByteArray& bytes) override
     {
         *mRecord << QStringLiteral("write ") + QString::fromLatin1(bytes);
-        QtSerialPort::Write(bytes);
+        return QtSerialPort::Write(bytes);
     }
     void WaitForBytesWritten(int msecs) override
     {
@@ -133,7 +133,7 @@ private slots:
         } else if (end == QLatin1String("watchdog")) {
             window().monitor10(0)->setChecked(true); // no status request of the tick comes first
             mRoad->fixture.test.messageBoxes->answerNext(MsgBoxAnswer::Cancel);
-            window().lastRead = window().lastWrite - 21;
+            window().itsAlive = false; // as if the box had not answered since the link opened
             QVERIFY(manual(window().ping())->fire());
         } else if (end == QLatin1String("quit")) {
             window().close();

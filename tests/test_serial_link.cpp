@@ -72,6 +72,32 @@ private slots:
         QCOMPARE(loggedMessages(*mWindow, LogTag::SerialOut), QStringList({"S", "A40"}));
     }
 
+    // The log shows no write that did not happen.
+    void aCommandThatCannotBeWrittenIsLoggedAsNotSent_data()
+    {
+        QTest::addColumn<bool>("boxVanished");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a status request on a link never opened") << false << "S";
+        QTest::newRow("a status request to a box that vanished") << true << "S";
+        QTest::newRow("outputs off to a box that vanished") << true << "K";
+    }
+    void aCommandThatCannotBeWrittenIsLoggedAsNotSent()
+    {
+        QFETCH(bool, boxVanished);
+        QFETCH(QString, command);
+        if (boxVanished) {
+            openLink();
+            mBox->vanish();
+            QTRY_VERIFY(!loggedMessages(*mWindow, LogTag::Serial).isEmpty());
+        }
+        if (command == u"K")
+            mWindow->sendOutputsOff();
+        else
+            mWindow->sendRudiCommand(command);
+        QCOMPARE(loggedMessages(*mWindow, LogTag::SerialOut), QStringList());
+        QCOMPARE(loggedMessages(*mWindow, LogTag::Error), QStringList({"Unable to send to Korbo: " + command}));
+    }
+
     void aLineInPiecesIsReadOnceWhenItsLineEndArrives()
     {
         openLink();

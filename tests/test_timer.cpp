@@ -24,6 +24,7 @@ private slots:
     void realEnabledStopsAndResumesInTheSameMode_data();
     void realEnabledStopsAndResumesInTheSameMode();
     void realRunningModeSetAgainStartsNewCountdown();
+    void realCountdownEndedBeforeTheTimerWasSetAgainFiresNothing();
     void realModeOffNeverFires_data();
     void realModeOffNeverFires();
 
@@ -256,6 +257,38 @@ void TestTimer::realRunningModeSetAgainStartsNewCountdown()
     // Left alone, it fires.
     QTRY_COMPARE(action.count(), 1);
     QCOMPARE(timer.mode(), TimerMode::Off);
+}
+
+// The end of a countdown reaches the timer through the event queue. A handler may set the timer again while that
+// end still waits there (Retry in a message box, just as the next tick was due): the countdown it ended is over.
+void TestTimer::realCountdownEndedBeforeTheTimerWasSetAgainFiresNothing()
+{
+    // Sets the timer again, to a period far off, just before the first queued call reaches it.
+    struct SetAgainFirst : QObject
+    {
+        Timer* timer = nullptr;
+        bool done = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall && !done) {
+                done = true;
+                timer->setPeriod(60000);
+            }
+            return false;
+        }
+    };
+    QtTimer timer;
+    QSignalSpy action(&timer, &Timer::Action);
+    SetAgainFirst setAgain;
+    setAgain.timer = &timer;
+    timer.installEventFilter(&setAgain);
+    timer.setPeriod(20);
+    timer.setMode(TimerMode::Multiple);
+
+    QTRY_VERIFY(setAgain.done);
+    letTicksPass(10);
+    QCOMPARE(action.count(), 0);
+    QVERIFY(timer.running());
 }
 
 void TestTimer::realModeOffNeverFires_data()

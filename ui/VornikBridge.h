@@ -172,6 +172,12 @@ private:
     // One of the tick's message boxes, shown modally while the tick goes on.
     MsgBoxAnswer showTickMessage(const QString& text, MsgBoxStyle style);
     bool mTickMessageOpen = false;
+    void announceTimeOut();
+    // A time-out switched the outputs off while one of the tick's boxes was open: the watchdog's box, once closed,
+    // is followed by the time-out's.
+    bool mTimeOutUnannounced = false;
+    // The first status request ("S") put to the link since the box's last valid status line.
+    std::optional<double> mStatusAskedAt;
     // A socket error ended the service connection, or the attempt to make it: the next click on the button takes
     // everything down instead of trying again, so the user can always get back to idle.
     bool mConnectionFailed = false;
@@ -193,7 +199,7 @@ private:
     void endRemoteSession();
     void closeLinkToBox();
     // The road's ends: the port to the box and the blocked reply to the service.
-    void writeToBox(const QString& command) override;
+    bool writeToBox(const QString& command) override;
     void discardOutput() override;
     void refused(const QString& logText) override;
     void replyBlocked() override;
