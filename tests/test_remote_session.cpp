@@ -1,40 +1,11 @@
 #include "app/LogTags.h"
 #include "fixtures/LogReader.h"
+#include "fixtures/RecordingSerialPort.h"
 #include "fixtures/ServiceRoad.h"
-#include "platform/QtSerialPort.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
-
-namespace {
-
-// A real serial port that notes each write, each wait for the writes to leave, and each close, in order.
-class RecordingSerialPort : public QtSerialPort
-{
-public:
-    explicit RecordingSerialPort(std::shared_ptr<QStringList> record) : mRecord(std::move(record)) {}
-    void Write(const QByteArray& bytes) override
-    {
-        *mRecord << QStringLiteral("write ") + QString::fromLatin1(bytes);
-        QtSerialPort::Write(bytes);
-    }
-    void WaitForBytesWritten(int msecs) override
-    {
-        *mRecord << QStringLiteral("wait");
-        QtSerialPort::WaitForBytesWritten(msecs);
-    }
-    void Close() override
-    {
-        *mRecord << QStringLiteral("close");
-        QtSerialPort::Close();
-    }
-
-private:
-    std::shared_ptr<QStringList> mRecord;
-};
-
-} // namespace
 
 // A remote user's session as the service opens and ends it over real TLS, with a fake box on a real
 // pseudo-terminal: remote commands reach the box only while a user is linked, and every end of the session

@@ -2,6 +2,8 @@
 #include "app/logwindow.h"
 #include "fixtures/FakePlatform.h"
 #include "fixtures/PrefsFolder.h"
+#include "fixtures/RecordingSerialPort.h"
+#include "fixtures/ServiceRoad.h"
 #include "fixtures/WindowFixture.h"
 #include "ui/MainMenuBar.h"
 #include "ui/about.h"
@@ -10,11 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
-// Closing the main window closes the log and About windows; closing it or choosing Exit ends the program with
-// the preferences saved.
+// Closing the main window closes the log and About windows and ends every session; closing it or choosing Exit
+// ends the program with the preferences saved.
 class TestWindowClose : public QObject
 {
     Q_OBJECT
@@ -131,6 +134,67 @@ private slots:
         QCOMPARE(saved.value("maxA").toString(), QStringLiteral("35")); // the store, not the unsaved page
         QCOMPARE(saved.value("serial").toString(), QStringLiteral("COM1"));
         QVERIFY(mTest.messageBoxes->shown.isEmpty());
+    }
+
+    // The quit is held up by a failed save's message while time passes and the service goes on sending: the
+    // session ended with the close all the same, and the box has heard nothing after its "K".
+    void closingEndsEverySessionWhateverTheQuitShows()
+    {
+        ServiceRoad road;
+        QVERIFY(road.isValid());
+        auto portRecord = std::make_shared<QStringList>();
+        road.fixture.test.platform.newSerialPort = [portRecord] {
+            return std::make_unique<RecordingSerialPort>(portRecord);
+        };
+        road.fixture.window.reset(); // the program opens its own
+        FakeClock& clock = *road.fixture.test.clock;
+        ScriptedMessageBoxes& boxes = *road.fixture.test.messageBoxes;
+        App app(road.fixture.test.platform, road.fixture.data.dataPath());
+
+        VornikBridge* window = nullptr;
+        bool linked = false;
+        bool savesFail = false;
+        int commandsAtClose = 0;
+        qsizetype serviceLinesAtClose = 0;
+        QTimer::singleShot(0, qApp, [&] {
+            window = runningMainWindow();
+            road.drive(*window);
+            linked = road.linkRemoteUser();
+            if (!linked) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            window->monitor10(0)->setChecked(true); // not polled, the box's last answer grows old
+            clock.advance(25);
+            commandsAtClose = road.box.commandCount();
+            serviceLinesAtClose = road.service.lines().size();
+            portRecord->clear();
+            savesFail = road.fixture.data.blockFolder();
+            window->close();
+        });
+        bool timersRunning = false;
+        bool ticked = false;
+        QStringList portRecordDuringQuit;
+        boxes.whileOpen = [&](const ScriptedMessageBoxes::Shown& box) {
+            if (box.text != QLatin1String(App::SaveFailedText))
+                return;
+            timersRunning = timersRunning || window->ping()->running() || window->fadetimer()->running();
+            clock.advance(25);
+            ticked = ticked || manual(window->ping())->fire();
+            road.service.send("A40\r\n");
+            QTRY_COMPARE(road.service.disconnectionCount(), 1);
+            portRecordDuringQuit = *portRecord;
+        };
+        app.exec();
+
+        QVERIFY(linked);
+        QVERIFY(savesFail);
+        QCOMPARE(boxes.texts(), QStringList(2, QString::fromLatin1(App::SaveFailedText)));
+        QVERIFY(!timersRunning);
+        QVERIFY(!ticked);
+        QCOMPARE(portRecordDuringQuit, QStringList({"write K\r", "wait", "close"}));
+        QTRY_COMPARE(road.box.commands().mid(commandsAtClose), QList<QByteArray>({"K"}));
+        QCOMPARE(road.service.lines().mid(serviceLinesAtClose), QList<QByteArray>()); // not a word to the service
     }
 
     void exitEndsTheProgramTheSameWay()
