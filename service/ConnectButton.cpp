@@ -52,9 +52,6 @@ void VornikBridge::openLink()
 // piece of a line that the old device left is no part of the new one's answer.
 bool VornikBridge::openLinkIfDown(const QString& name)
 {
-    // A closed window has left the box with its outputs off for good.
-    if (mClosed)
-        return false;
     if (vornikserial()->isWorking())
         return true;
     vornikserial()->Close();

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/LogTags.h"
 #include "app/logwindow.h"
 #include "fixtures/FakePlatform.h"
 #include "fixtures/PrefsFolder.h"
@@ -9,6 +10,7 @@
 #include "ui/about.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -195,6 +197,52 @@ private slots:
         QCOMPARE(portRecordDuringQuit, QStringList({"write K\r", "wait", "close"}));
         QTRY_COMPARE(road.box.commands().mid(commandsAtClose), QList<QByteArray>({"K"}));
         QCOMPARE(road.service.lines().mid(serviceLinesAtClose), QList<QByteArray>()); // not a word to the service
+    }
+
+    // A tick's message is open when the window closes (a quit closes every window): once it is answered, the
+    // tick does nothing more.
+    void closingUnderATickMessageEndsEverySession_data()
+    {
+        QTest::addColumn<bool>("timeOut"); // the time-out's message; otherwise the box watchdog's, answered Retry
+        QTest::newRow("the time-out's message") << true;
+        QTest::newRow("the box watchdog's message") << false;
+    }
+    void closingUnderATickMessageEndsEverySession()
+    {
+        QFETCH(bool, timeOut);
+        ServiceRoad road;
+        QVERIFY(road.isValid());
+        auto portRecord = std::make_shared<QStringList>();
+        road.fixture.test.platform.newSerialPort = [portRecord] {
+            return std::make_unique<RecordingSerialPort>(portRecord);
+        };
+        VornikBridge& window = road.rebuild();
+        FakeClock& clock = *road.fixture.test.clock;
+        ScriptedMessageBoxes& boxes = *road.fixture.test.messageBoxes;
+        QVERIFY(road.linkRemoteUser());
+        QTRY_COMPARE(road.logged(LogTag::SerialIn).size(), 2); // the box has answered Connect and the link
+        window.monitor10(0)->setChecked(true);                 // not polled, the box's last answer grows old
+        window.slaveTimeout()->setChecked(timeOut);
+        window.timeoutMinutes()->setText("0.1");
+        clock.advance(25);
+        const int commands = road.box.commandCount();
+        road.service.send("A30\r\n");
+        QTRY_COMPARE(road.box.commandCount(), commands + 1);
+        if (timeOut)
+            clock.advance(7);
+
+        boxes.answerNext(MsgBoxAnswer::Retry);
+        QStringList portRecordAtClose;
+        boxes.whileOpen = [&](const ScriptedMessageBoxes::Shown&) {
+            window.close();
+            portRecordAtClose = *portRecord;
+        };
+        QVERIFY(manual(window.ping())->fire());
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(portRecordAtClose.mid(portRecordAtClose.size() - 2), QStringList({"wait", "close"}));
+        QVERIFY(portRecordAtClose.value(portRecordAtClose.size() - 3).endsWith("K\r")); // the outputs off, last
+        QCOMPARE(*portRecord, portRecordAtClose);                                       // nothing after the close
+        QVERIFY(!window.ping()->running());
     }
 
     void exitEndsTheProgramTheSameWay()
