@@ -71,6 +71,22 @@ private:
         return !endedByGuard;
     }
 
+    // Every port the window makes from now on notes what is done with it, here.
+    static std::shared_ptr<QStringList> recordPorts(ServiceRoad& road)
+    {
+        auto record = std::make_shared<QStringList>();
+        road.fixture.test.platform.newSerialPort = [record] { return std::make_unique<RecordingSerialPort>(record); };
+        return record;
+    }
+    // Linked, and the box's answers to Connect and to the link have been read, the second passed on to the service.
+    static bool linkAndHearTheBox(ServiceRoad& road)
+    {
+        return road.linkRemoteUser() && QTest::qWaitFor([&] {
+                   return road.logged(LogTag::SerialIn).size() == 2 &&
+                          road.service.lines().contains(QByteArray(ServiceRoad::StatusLine).trimmed());
+               });
+    }
+
     TestPlatform mTest;
     PrefsFolder mData;
     QStringList mVisibleAfterEnd;
@@ -144,10 +160,7 @@ private slots:
     {
         ServiceRoad road;
         QVERIFY(road.isValid());
-        auto portRecord = std::make_shared<QStringList>();
-        road.fixture.test.platform.newSerialPort = [portRecord] {
-            return std::make_unique<RecordingSerialPort>(portRecord);
-        };
+        const auto portRecord = recordPorts(road);
         road.fixture.window.reset(); // the program opens its own
         FakeClock& clock = *road.fixture.test.clock;
         ScriptedMessageBoxes& boxes = *road.fixture.test.messageBoxes;
@@ -161,7 +174,7 @@ private slots:
         QTimer::singleShot(0, qApp, [&] {
             window = runningMainWindow();
             road.drive(*window);
-            linked = road.linkRemoteUser();
+            linked = linkAndHearTheBox(road);
             if (!linked) {
                 QCoreApplication::exit(1);
                 return;
@@ -212,16 +225,12 @@ private slots:
         QFETCH(bool, timeOut);
         ServiceRoad road;
         QVERIFY(road.isValid());
-        auto portRecord = std::make_shared<QStringList>();
-        road.fixture.test.platform.newSerialPort = [portRecord] {
-            return std::make_unique<RecordingSerialPort>(portRecord);
-        };
+        const auto portRecord = recordPorts(road);
         VornikBridge& window = road.rebuild();
         FakeClock& clock = *road.fixture.test.clock;
         ScriptedMessageBoxes& boxes = *road.fixture.test.messageBoxes;
-        QVERIFY(road.linkRemoteUser());
-        QTRY_COMPARE(road.logged(LogTag::SerialIn).size(), 2); // the box has answered Connect and the link
-        window.monitor10(0)->setChecked(true);                 // not polled, the box's last answer grows old
+        QVERIFY(linkAndHearTheBox(road));
+        window.monitor10(0)->setChecked(true); // not polled, the box's last answer grows old
         window.slaveTimeout()->setChecked(timeOut);
         window.timeoutMinutes()->setText("0.1");
         clock.advance(25);
