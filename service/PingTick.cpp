@@ -35,6 +35,9 @@ void VornikBridge::ping_Action()
             mTimeOutUnannounced = true;
         } else {
             announceTimeOut();
+            // A window closed while the box was open has ended every session: nothing is left to act on.
+            if (mClosed)
+                return;
             lastWrite = lastRead = mPlatform.clock->timeStamp();
             ping()->setEnabled(true);
         }
@@ -52,6 +55,8 @@ void VornikBridge::ping_Action()
             QStringLiteral("No response from the Korbo. Please check the connection then click Retry, or click "
                            "Cancel to disconnect"),
             MsgBoxStyle::WarningRetryCancel);
+        if (mClosed)
+            return;
         if (answer == MsgBoxAnswer::Cancel) {
             resetState();
         } else {

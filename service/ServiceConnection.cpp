@@ -119,7 +119,25 @@ void VornikBridge::carryOut(const StatusStep& step)
         serverconnected = step.flag;
         break;
     case Kind::ShowMessageBox:
-        mPlatform.messageBoxes->MsgBox(step.text, step.style);
+        // Not from here: the socket announces no new data while its announcement is being handled, so a box
+        // open in this handler would hold up every message after it, an end of session among them.
+        mServiceBoxes.push_back({step.text, step.style});
+        QMetaObject::invokeMethod(this, &VornikBridge::showServiceBoxes, Qt::QueuedConnection);
         break;
     }
+}
+
+// While a box is open the service's messages are handled as they come; a box they bring waits for this one to
+// close. Nothing here acts on what the box's message found: its effects all came before the box.
+void VornikBridge::showServiceBoxes()
+{
+    if (mServiceBoxOpen)
+        return;
+    mServiceBoxOpen = true;
+    while (!mServiceBoxes.empty() && !mClosed) {
+        const ServiceBox box = mServiceBoxes.front();
+        mServiceBoxes.pop_front();
+        mPlatform.messageBoxes->MsgBox(box.text, box.style);
+    }
+    mServiceBoxOpen = false;
 }

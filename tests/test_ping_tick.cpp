@@ -150,7 +150,7 @@ private slots:
         switchTimeoutOn(QStringLiteral("1"));
         mWindow->lastRemote = mClock->timeStamp();
         QVERIFY(mRoad->sendStatus(";500\r\n"));
-        QCOMPARE(mBoxes->texts(), QStringList({"Server reported a serious error"}));
+        QTRY_COMPARE(mBoxes->texts(), QStringList({"Server reported a serious error"}));
         QVERIFY(mWindow->ping()->running());
         QTRY_COMPARE(mRoad->box.commands().last(), QByteArray("K")); // the session's end switched them off
 

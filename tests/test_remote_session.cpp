@@ -1,40 +1,13 @@
 #include "app/LogTags.h"
 #include "fixtures/LogReader.h"
+#include "fixtures/RecordingSerialPort.h"
 #include "fixtures/ServiceRoad.h"
-#include "platform/QtSerialPort.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
-
-namespace {
-
-// A real serial port that notes each write, each wait for the writes to leave, and each close, in order.
-class RecordingSerialPort : public QtSerialPort
-{
-public:
-    explicit RecordingSerialPort(std::shared_ptr<QStringList> record) : mRecord(std::move(record)) {}
-    bool Write(const QByteArray& bytes) override
-    {
-        *mRecord << QStringLiteral("write ") + QString::fromLatin1(bytes);
-        return QtSerialPort::Write(bytes);
-    }
-    void WaitForBytesWritten(int msecs) override
-    {
-        *mRecord << QStringLiteral("wait");
-        QtSerialPort::WaitForBytesWritten(msecs);
-    }
-    void Close() override
-    {
-        *mRecord << QStringLiteral("close");
-        QtSerialPort::Close();
-    }
-
-private:
-    std::shared_ptr<QStringList> mRecord;
-};
-
-} // namespace
 
 // A remote user's session as the service opens and ends it over real TLS, with a fake box on a real
 // pseudo-terminal: remote commands reach the box only while a user is linked, and every end of the session
@@ -157,6 +130,61 @@ private slots:
         if (closesTheLink)
             QCOMPARE(portRecord->mid(portRecord->lastIndexOf("write K\r")),
                      QStringList({"write K\r", "wait", "close"}));
+    }
+
+    // The service's message stays open while the user reads it; what the service sends meanwhile is handled at
+    // once, in the order it comes, and a box it brings opens when the first has closed.
+    void theServiceIsHeardWhileItsMessageIsOpen_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads"); // each sent once the one before has reached the box
+        QTest::addColumn<QList<QByteArray>>("toBox");
+        QTest::addColumn<QStringList>("boxesAfter");
+        const QList<QByteArray> off{"K"};
+        QTest::newRow("the user leaves (202)") << QList<QByteArray>{";202\r\n"} << off << QStringList();
+        QTest::newRow("the user is disconnected (400)")
+            << QList<QByteArray>{";400\r\n"} << off << QStringList{"Remote user has been disconnected"};
+        QTest::newRow("the service fails (500)")
+            << QList<QByteArray>{";500\r\n"} << off << QStringList{"Server reported a serious error"};
+        QTest::newRow("the connection breaks") << QList<QByteArray>{"drop"} << off << QStringList();
+        QTest::newRow("a remote command past the maximum")
+            << QList<QByteArray>{"A70\r\n"} << QList<QByteArray>{"A50"} << QStringList();
+        QTest::newRow("a remote command, then the user leaves")
+            << QList<QByteArray>{"A70\r\n", ";202\r\n"} << QList<QByteArray>{"A50", "K"} << QStringList();
+    }
+    void theServiceIsHeardWhileItsMessageIsOpen()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QList<QByteArray>, toBox);
+        QFETCH(QStringList, boxesAfter);
+        window().limitA()->setChecked(true);
+        window().maxA()->setText("50");
+        QVERIFY(mRoad->linkRemoteUser());
+        const int before = mRoad->box.commandCount();
+        int open = 0;
+        int mostOpen = 0;
+        std::optional<QList<QByteArray>> toBoxWhileOpen;
+        mRoad->fixture.test.messageBoxes->whileOpen = [&](const ScriptedMessageBoxes::Shown& box) {
+            mostOpen = std::max(mostOpen, ++open);
+            if (box.text.startsWith("Server message: ")) {
+                for (const QByteArray& read : reads) {
+                    mRoad->fixture.test.clock->advance(0.3);
+                    const int count = mRoad->box.commandCount();
+                    if (read == "drop")
+                        mRoad->service.dropClient();
+                    else
+                        mRoad->service.send(read);
+                    QTRY_VERIFY(mRoad->box.commandCount() > count);
+                }
+                toBoxWhileOpen = mRoad->box.commands().mid(before);
+            }
+            --open;
+        };
+        QVERIFY(mRoad->sendStatus(";210 message : closing soon\r\n"));
+        QTRY_VERIFY(toBoxWhileOpen);
+        QCOMPARE(*toBoxWhileOpen, toBox);
+        QTRY_COMPARE(mRoad->fixture.test.messageBoxes->texts(),
+                     QStringList{"Server message: closing soon\n"} + boxesAfter);
+        QCOMPARE(mostOpen, 1);
     }
 };
 

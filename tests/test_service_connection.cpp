@@ -151,7 +151,7 @@ private slots:
     {
         QVERIFY(mRoad->bringUpService());
         QVERIFY(mRoad->sendStatus(";210 message : <b>closing</b> <img src=x>\r\n"));
-        QCOMPARE(mBoxes->texts(), QStringList({"Server message: <b>closing</b> <img src=x>\n"}));
+        QTRY_COMPARE(mBoxes->texts(), QStringList({"Server message: <b>closing</b> <img src=x>\n"}));
         QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::Plain);
         QCOMPARE(mWindow->serverinfo()->text(), QStringLiteral(";210 message : <b>closing</b> <img src=x>"));
         QCOMPARE(mWindow->serverinfo()->textFormat(), Qt::PlainText);
@@ -174,7 +174,7 @@ private slots:
             checkedWhileOpen = true;
         };
         QVERIFY(mRoad->sendStatus(";500\r\n"));
-        QVERIFY(checkedWhileOpen);
+        QTRY_VERIFY(checkedWhileOpen);
         QCOMPARE(mBoxes->texts(), QStringList({"Server reported a serious error"}));
         QCOMPARE(mBoxes->shown.last().style, MsgBoxStyle::Warning);
         QVERIFY(!mWindow->stopButton()->isHidden());
@@ -213,7 +213,7 @@ private slots:
             }());
         };
         QVERIFY(mRoad->sendStatus(";400\r\n"));
-        QCOMPARE(mBoxes->texts(),
+        QTRY_COMPARE(mBoxes->texts(),
                  QStringList({"Remote user has been disconnected", "Server reported a serious error"}));
         QCOMPARE(mRoad->dot(), QStringLiteral("red"));
         QVERIFY(!mWindow->serverconnected);

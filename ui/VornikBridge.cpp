@@ -48,18 +48,33 @@ VornikBridge::VornikBridge(const Platform& platform, Prefs& preferences, QWidget
     Event_Open();
 }
 
-// The ports, the socket and the timers are children, taken down by ~QWidget once this window's own members are
-// gone: whatever they raise from here on (a port's Error as it closes) must reach no handler.
+// A window taken down without being closed ends every session too.
 VornikBridge::~VornikBridge()
 {
+    endEverySession();
+    probe()->Close();
+}
+
+// Closing the window ends every session for good, whatever the quit shows afterwards (a failed save's message
+// can hold it up for as long as it is open): the outputs go off, and that "K" is the last the box hears. No event
+// of the ports, the socket or the timers reaches a handler again (nor, as they are taken down after this window's
+// own members, a port's Error as it closes), so no tick, blink or read acts any more. The service connection
+// closes without a word, as the program's end would close it: nothing the service still sends is relayed or
+// answered.
+void VornikBridge::endEverySession()
+{
+    mClosed = true;
     const QObject* members[] = {vornikserial(), probe(), vornikconnect(), ping(), fadetimer(), probeTimer()};
     for (const QObject* member : members)
         disconnect(member, nullptr, this, nullptr);
-    // A window taken down without being closed still leaves the box with its outputs off.
+    ping()->setEnabled(false);
+    fadetimer()->setEnabled(false);
+    probeTimer()->setEnabled(false);
+    mServiceBoxes.clear();
     endRemoteSession();
     closeLinkToBox();
-    probe()->Close();
     vornikconnect()->Close();
+    serverconnected = false;
 }
 
 QRadioButton* VornikBridge::monitor10(int index) const
@@ -227,9 +242,7 @@ about* VornikBridge::aboutWindow()
 
 void VornikBridge::closeEvent(QCloseEvent* event)
 {
-    // Quitting ends a linked remote user's session too; nothing is sent to the service.
-    endRemoteSession();
-    closeLinkToBox();
+    endEverySession();
     Event_Close();
     QMainWindow::closeEvent(event);
 }

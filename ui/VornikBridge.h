@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -163,6 +164,16 @@ private:
 
     // Service connection, Connect and the ping tick.
     void carryOut(const StatusStep& step);
+    // The service's message boxes, one at a time in the order their messages came, each shown once the read
+    // that brought it has been handled.
+    void showServiceBoxes();
+    struct ServiceBox
+    {
+        QString text;
+        MsgBoxStyle style;
+    };
+    std::deque<ServiceBox> mServiceBoxes;
+    bool mServiceBoxOpen = false;
     void sendServiceMessage(const QString& text, const QString& logText);
     void endRemoteControl();
     void openLink();
@@ -197,6 +208,9 @@ private:
     RelayLimits relayLimits() const;
     // Outputs off when a linked remote user's session ends, written out before anything else of that event.
     void endRemoteSession();
+    // The window is closed (or taken down): every session ends for good.
+    void endEverySession();
+    bool mClosed = false;
     void closeLinkToBox();
     // The road's ends: the port to the box and the blocked reply to the service.
     bool writeToBox(const QString& command) override;
