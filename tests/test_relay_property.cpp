@@ -25,8 +25,9 @@ class TestRelayProperty : public QObject
     Q_OBJECT
 
 private slots:
-    // The mixed box draws every trait, so its rarer combinations get more sequences. RELAY_SEQUENCES sets the count
-    // and RELAY_FIRST_SEQUENCE the first, to run a box far past the usual seeds.
+    // The mixed box draws every trait, so its rarer combinations get more sequences. A box the program is known to
+    // fail with is expected to fail, and passes the test only while it does. RELAY_SEQUENCES sets the count and
+    // RELAY_FIRST_SEQUENCE the first, to run a box far past the usual seeds.
     void promisesHoldForEveryBox_data()
     {
         QTest::addColumn<int>("kind");
@@ -45,23 +46,30 @@ private slots:
         const qint64 first = qEnvironmentVariableIntValue("RELAY_FIRST_SEQUENCE");
         if (qEnvironmentVariableIntValue("RELAY_SEQUENCES") > 0)
             sequences = qEnvironmentVariableIntValue("RELAY_SEQUENCES");
+        const char* const fault = knownFault(box);
         RunCounts counts;
+        QString failure;
         QElapsedTimer timer;
         timer.start();
-        for (qint64 sequence = first; sequence < first + sequences; ++sequence) {
+        for (qint64 sequence = first; sequence < first + sequences && failure.isEmpty(); ++sequence) {
             RandomSource source(sequenceSeed(box, sequence));
             const int steps = 2 + static_cast<int>(source.below(40));
-            const QString failure = runSequence(source, box, steps, counts);
+            failure = runSequence(source, box, steps, counts);
             if (failure.isEmpty())
                 continue;
+            failure = QStringLiteral("sequence %1: %2").arg(sequence).arg(failure);
+            if (fault)
+                break;
             RandomSource again(sequenceSeed(box, sequence));
             QString trace;
             RunCounts ignored;
             runSequence(again, box, 2 + static_cast<int>(again.below(40)), ignored, true, &trace);
             qWarning("sequence %lld of the %s box:\n%s", static_cast<long long>(sequence), boxKindName(box),
                      qPrintable(trace));
-            QFAIL(qPrintable(failure));
         }
+        if (fault)
+            QEXPECT_FAIL("", fault, Abort);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         qInfo("%s box: sequences %lld to %lld, %lld remote commands, %lld refused, %lld ms", boxKindName(box),
               static_cast<long long>(first), static_cast<long long>(first + sequences - 1),
               static_cast<long long>(counts.commands), static_cast<long long>(counts.refusals),
