@@ -66,6 +66,8 @@ void BoxLine::written(QStringView cutShortEnd, QStringView text, double now)
         mB.peak = mB.ceiling;
         mOutputsOffWritten = false;
     }
+    const bool probe = cutShortEnd.isEmpty() && text == u"S" && mLastWrite <= now - ProbeSilenceSeconds;
+    mLastWrite = now;
     mBacklog.wrote(cutShortEnd.size() + text.size() + 1, now);
     const double readBy = mBacklog.sentBy();
     // The cut-short end names nothing, but it is a line the box reads.
@@ -78,17 +80,17 @@ void BoxLine::written(QStringView cutShortEnd, QStringView text, double now)
         mB.apply(shape);
         mOutputsOffWritten = mOutputsOffWritten || command == u"K";
     }
-    if (!mRequest && text.split(u'\r').contains(u"S"))
-        mRequest = Request{now, readBy};
+    if (probe)
+        mProbe = Probe{now, readBy};
 }
 
 void BoxLine::lineWritten(bool statusRequest, double readBy)
 {
     mA.lineFollows(readBy);
     mB.lineFollows(readBy);
-    if (mRequest && !mRequest->followed) {
-        mRequest->readBy = readBy;
-        mRequest->followed = true;
+    if (mProbe && !mProbe->followed) {
+        mProbe->readBy = readBy;
+        mProbe->followed = true;
     }
     if (mAwaitingNextLine)
         mQuietSince = readBy;
@@ -108,8 +110,8 @@ bool BoxLine::cameAfterSilence(const LineArrival& arrival)
 
 bool BoxLine::answeredLate(const LineArrival& arrival) const
 {
-    return mRequest && arrival.lastByteAt >= mRequest->writtenAt &&
-           arrival.lastByteAt > mRequest->readBy + RaiseWindowSeconds;
+    return mProbe && arrival.lastByteAt >= mProbe->writtenAt &&
+           arrival.lastByteAt > mProbe->readBy + RaiseWindowSeconds;
 }
 
 QString BoxLine::discarded(double now)
@@ -126,8 +128,8 @@ QString BoxLine::discarded(double now)
 void BoxLine::statusRead(qint64 levelA, qint64 levelB, double now, const LineArrival& arrival)
 {
     mAnswersLate = mAnswersLate || answeredLate(arrival);
-    if (mRequest && arrival.lastByteAt >= mRequest->writtenAt)
-        mRequest.reset();
+    if (mProbe && arrival.lastByteAt >= mProbe->writtenAt)
+        mProbe.reset();
     mHeard = true;
     const bool quiet = !arrival.heldUp && cameAfterSilence(arrival) && quietFor(now) && !mAnswersLate;
     mA.statusRead(levelA, arrival.firstByteAt, quiet);

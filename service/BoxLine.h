@@ -28,6 +28,8 @@ public:
     static constexpr double SilenceBeforeSeconds = 0.3;
     // ... and arrived whole within this time.
     static constexpr double LongestArrivalSeconds = 0.25;
+    // An "S" written after this long without any other write asks a box that has nothing else to do.
+    static constexpr double ProbeSilenceSeconds = 3.0;
 
     // The link to the box was opened: nothing is queued, and nothing known until its first status line or a level
     // written.
@@ -76,9 +78,8 @@ private:
         void statusRead(qint64 level, double firstByteAt, bool quiet);
     };
 
-    // The oldest "S" not yet followed by a status line, and the time by which the box has read it or, once one is
-    // written, the line after it: a box that acts on a line only when the next one arrives answers then.
-    struct Request
+    // The last "S" written after a silence, and the time by which the box has read it or the line after it.
+    struct Probe
     {
         double writtenAt;
         double readBy;
@@ -93,8 +94,8 @@ private:
     // Whether the line began after a silence from the box and arrived whole soon after: not the tail of a jam of
     // answers, nor one the box let out slowly.
     static bool cameAfterSilence(const LineArrival& arrival);
-    // Whether the first status line after an "S" came more than the raise window after the box read it, or the
-    // line after it: such a box may answer with a level it no longer holds, even from a quiet line.
+    // Whether the first status line after a probe came more than the raise window after the box read the probe,
+    // or the line after it: such a box may answer with a level it no longer holds.
     bool answeredLate(const LineArrival& arrival) const;
 
     const Channel& channel(char16_t letter) const { return letter == u'A' ? mA : mB; }
@@ -105,7 +106,8 @@ private:
     bool mOutputsOffWritten = false;
     bool mHeard = false;
     bool mAnswersLate = false;
-    std::optional<Request> mRequest;
+    std::optional<Probe> mProbe;
+    double mLastWrite = -std::numeric_limits<double>::infinity();
     // A box may act on a line only when the next one arrives: after a command other than "S", the line after it
     // must reach the box too before it is quiet.
     bool mAwaitingNextLine = false;

@@ -498,11 +498,11 @@ private slots:
         QTest::newRow("a box whose answers come 3 s late lowers no ceiling until the link opens again")
             << Script([=](Road& road) {
                    limitedAt(40)(road);
-                   road.write(QStringLiteral("S"));
+                   road.write(QStringLiteral("S")); // a probe, after 10 s without a write
                    road.wait(0.5);
                    road.remote(QStringLiteral("A50\nS"));
                    road.wait(2.7);
-                   road.status(40); // the answer to the first "S", composed as the box read it
+                   road.status(40); // the answer to the probe, composed as the box read it
                    road.remote(QStringLiteral("A+"));
                    road.wait(10);
                    road.write(QStringLiteral("S"));
@@ -530,16 +530,11 @@ private slots:
             road.wait(0.5);
             road.status(49); // holds both raises, but may not: the ceiling goes to 51
             road.remote(QStringLiteral("A+"));
-            road.wait(0.5);
-            road.status(49); // the answer to the refusal's "S", too soon after the raises to lower the ceiling
             road.wait(3);
-            road.write(QStringLiteral("S"));
-            road.wait(0.5);
-            road.status(49); // the answer to a poll, from a quiet line
+            road.status(49); // the answer to the refusal's "S", from a quiet line
             road.remote(QStringLiteral("A+"));
             road.remote(QStringLiteral("A+"));
-        }) << passes("A+") + passes("A+") + refused("A+") + passes("S") + passes("A+") + refused("A+")
-                                                                             << qint64(50);
+        }) << passes("A+") + passes("A+") + refused("A+") + passes("A+") + refused("A+") << qint64(50);
         QTest::newRow("a program change still queued when the block is ticked") << Script([](Road& road) {
             road.status(10);
             road.wait(10);
@@ -695,13 +690,13 @@ private slots:
                })
             << qint64(46);
         // A box may act on a line only when the next one arrives.
-        QTest::newRow("an \"S\" answered soon after the line that followed it: the box is not late")
+        QTest::newRow("a probe answered soon after the line that followed it: the box is not late")
             << Script([](Road& road) {
                    road.status(40);
                    road.wait(10);
-                   road.write(QStringLiteral("S"));
+                   road.write(QStringLiteral("S")); // a probe
                    road.wait(2);
-                   road.write(QStringLiteral("S")); // a box that acts on the next line answers the first now
+                   road.write(QStringLiteral("S")); // a box that acts on the next line answers the probe now
                    road.wait(2);
                    road.status(40);
                    road.wait(10);
