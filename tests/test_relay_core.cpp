@@ -114,7 +114,8 @@ QStringList notPlain(const QString& shown)
 
 QStringList notHeard(const QString& shown)
 {
-    return {QStringLiteral("refused:Remote command blocked, the Korbo has not answered since the link opened: ") + shown};
+    return {QStringLiteral("refused:Remote command blocked, the Korbo has not answered since the link opened: ") +
+            shown};
 }
 
 QStringList outputsOff()
@@ -266,8 +267,8 @@ private slots:
         // While a level is limited only the shapes every box reads alike pass, in upper case: a box that selects a
         // channel by its letter and splits a line at blanks or commas, one that skips what begins no command, and
         // one with a letter for both channels read these as levels.
-        for (const char* form : {"S 90", "S,+", "K 90", "M1 90", "X90", "C90", "M", "L5x", "-", "m1", "s", "h", "b90",
-                                 "b+", "B9 0"})
+        for (const char* form :
+             {"S 90", "S,+", "K 90", "M1 90", "X90", "C90", "M", "L5x", "-", "m1", "s", "h", "b90", "b+", "B9 0"})
             QTest::addRow("unknown shape: \"%s\" is refused", form)
                 << limitA(fifty, 10) << QString::fromLatin1(form) << refused(QString::fromLatin1(form).trimmed());
         for (const char* form : {"S", " S\n", "M12", "L", "H20", "B90", "B+", "B-", "B0"})
@@ -287,13 +288,9 @@ private slots:
         QTest::newRow("B: a form naming A too is refused") << limitB(fifty, 10) << "B70A" << refused("B70A");
 
         QTest::newRow("program change allowed") << noLimits() << "M2" << passes("M2");
-        QTest::newRow("program change blocked")
-            << blocks(true, false) << " m2\n"
-            << refused("m2");
-        QTest::newRow("power change blocked: L")
-            << blocks(false, true) << "L" << refused("L");
-        QTest::newRow("power change blocked: H")
-            << blocks(false, true) << " h1" << refused("h1");
+        QTest::newRow("program change blocked") << blocks(true, false) << " m2\n" << refused("m2");
+        QTest::newRow("power change blocked: L") << blocks(false, true) << "L" << refused("L");
+        QTest::newRow("power change blocked: H") << blocks(false, true) << " h1" << refused("h1");
 
         QTest::newRow("outputs off") << limitA(fifty, 10) << "K" << outputsOff();
         QTest::newRow("outputs off in lower case with blanks and a line end") << limitA(fifty, 10) << "  k\n"
@@ -319,9 +316,8 @@ private slots:
 
         QTest::newRow("lines: each is judged after the one before")
             << limitA(fifty, 48) << "A+\nA+\nA+" << passes("A+") + passes("A+") + refused("A+");
-        QTest::newRow("lines: a refusal in the middle")
-            << blocks(true, false) << "A1\nM2\nB3\n"
-            << passes("A1") + refused("M2") + passes("B3");
+        QTest::newRow("lines: a refusal in the middle") << blocks(true, false) << "A1\nM2\nB3\n"
+                                                        << passes("A1") + refused("M2") + passes("B3");
     }
     void aRemoteCommandIsPassedRewrittenOrRefused()
     {
@@ -424,6 +420,13 @@ private slots:
             road.remote(QStringLiteral("K"));
             road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
         }) << passes("K") + passes("\\rK") + passes("S") << qint64(0);
+        QTest::newRow("an outputs off the box read long ago is not written again") << Script([=](Road& road) {
+            limitedAt(40)(road);
+            road.remote(QStringLiteral("K"));
+            road.wait(10);
+            road.remote(QStringLiteral("A10"));
+            road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
+        }) << passes("K") + passes("A10") + passes("\\rS") << qint64(10);
         QTest::newRow("an odd form while the channel was not limited") << Script([](Road& road) {
             road.status(10);
             road.wait(10);
@@ -511,8 +514,7 @@ private slots:
                    road.road.opened();
                    road.status(40);
                })
-            << passes("S") + passes("A50") + passes("S") + refused("A+") + passes("S") + refused("A+")
-            << qint64(40);
+            << passes("S") + passes("A50") + passes("S") + refused("A+") + passes("S") + refused("A+") << qint64(40);
         QTest::newRow("a stale status line left in the receive buffer behind a noise byte") << Script([=](Road& road) {
             limitedAt(10)(road);
             road.remote(QStringLiteral("A50\nS"));
@@ -669,8 +671,8 @@ private slots:
         for (const char* form : {"B+", "B-", "B090", "M1", "L", "H20", " S\n"})
             QTest::addRow("\"%s\" leaves it", form) << then({status(40), written(form)}) << qint64(40);
         QTest::newRow("other commands leave it") << then({status(40), written("M1"), written("S")}) << qint64(40);
-        for (const char* form : {"A 10", "a10", "A010", "A10\n", "A-", "A+5", " A10", "K A10", "xa", "90", "+", " -5", "",
-                                 " ", "\n", "S 90", "C90", "X90", "m1", "s", "b10", "-"})
+        for (const char* form : {"A 10", "a10", "A010", "A10\n", "A-",   "A+5", " A10", "K A10", "xa", "90",  "+",
+                                 " -5",  "",    " ",    "\n",    "S 90", "C90", "X90",  "m1",    "s",  "b10", "-"})
             QTest::addRow("\"%s\" leaves nothing known", form) << then({status(40), written(form)}) << unknown;
         QTest::newRow("a status line does not make an unknown ceiling known")
             << then({status(40), written("A 10"), status(10)}) << unknown;
@@ -693,21 +695,19 @@ private slots:
                    road.status(40);
                    road.wait(10);
                    road.write(QStringLiteral("S")); // a probe
-                   road.wait(5);
+                   road.wait(2);
                    road.write(QStringLiteral("S")); // a box that acts on the next line answers the probe now
-                   road.wait(1);
+                   road.wait(2);
                    road.status(40);
                    road.wait(10);
                    road.status(30);
                })
             << qint64(30);
-        QTest::newRow("a raise with no line after it counts however long ago it was written")
-            << Script([](Road& road) {
-                   road.write(QStringLiteral("A+"));
-                   road.wait(3);
-                   road.status(20); // the first status line: it sets the ceiling
-               })
-            << qint64(21);
+        QTest::newRow("a raise with no line after it counts however long ago it was written") << Script([](Road& road) {
+            road.write(QStringLiteral("A+"));
+            road.wait(3);
+            road.status(20); // the first status line: it sets the ceiling
+        }) << qint64(21);
         QTest::newRow("a status line that waited in the receive buffer counts raises from its first byte")
             << Script([](Road& road) {
                    road.write(QStringLiteral("A+"));
@@ -745,6 +745,25 @@ private slots:
         now += 10;
         QCOMPARE(line.discarded(now), QString());
         QCOMPARE(line.ceiling(u'A'), qint64(10));
+    }
+
+    // The adapter may hold the last byte a tenth of a second after it has left the port.
+    void theLineIsBusyUntilTheAdapterHasSentTheLastByte_data()
+    {
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("sending");
+        QTest::newRow("while the bytes leave the port") << 0.9 << true;
+        QTest::newRow("0.09 s after the last byte left the port") << 1.09 << true;
+        QTest::newRow("0.11 s after the last byte left the port") << 1.11 << false;
+    }
+    void theLineIsBusyUntilTheAdapterHasSentTheLastByte()
+    {
+        QFETCH(double, after);
+        QFETCH(bool, sending);
+        LineBacklog backlog;
+        backlog.wrote(960, Start);
+        QCOMPARE(backlog.mayStillBeSending(Start + after), sending);
+        QCOMPARE(backlog.sentBy(), Start + 1.1);
     }
 
     void theLineEmptiesAtNineHundredSixtyBytesASecond()
