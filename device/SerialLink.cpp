@@ -47,24 +47,23 @@ void VornikBridge::discardOutput()
 
 void VornikBridge::vornikserial_DataAvailable()
 {
-    const GatheredLine gathered = gatherStatusLine(vornikResults, vornikserial()->ReadAll());
+    const LineGatherer::Gathered gathered =
+        mGatherer.gather(vornikResults, vornikserial()->ReadAll(), mPlatform.clock->now());
     if (gathered.kind == GatheredLine::Overflow)
         writeLog(LogTag::Error, InvalidDataText);
     if (gathered.kind != GatheredLine::Line)
         return;
 
+    const ArrivedLine& read = gathered.lines.first();
+    parseRudiData(read.text, read.arrival);
     // The lines after the first are dropped unread, but a level the box reports may still raise a ceiling.
-    bool alone = !gathered.waited;
-    for (const QString& dropped : gathered.later) {
-        if (const auto reading = parseStatusLine(dropped)) {
-            alone = false;
-            mRoad.statusRead(reading->levelA, reading->levelB, mPlatform.clock->now(), StatusArrival::HeldUp);
-        }
+    for (const ArrivedLine& dropped : gathered.lines.mid(1)) {
+        if (dropped.reading)
+            mRoad.statusRead(dropped.reading->levelA, dropped.reading->levelB, mPlatform.clock->now(), dropped.arrival);
     }
-    parseRudiData(gathered.line, alone ? StatusArrival::Alone : StatusArrival::HeldUp);
-    writeLog(LogTag::SerialIn, gathered.line);
+    writeLog(LogTag::SerialIn, read.text);
     if (serverconnected && linked) {
-        vornikconnect()->Write(toWire(gathered.line) + '\r');
+        vornikconnect()->Write(toWire(read.text) + '\r');
         vornikconnect()->Flush();
     }
 }
@@ -75,12 +74,14 @@ void VornikBridge::vornikserial_Error()
     lastRead = 0;
 }
 
+// A line handed in without how it arrived is taken as held up: it only raises the ceilings.
 void VornikBridge::parseRudiData(const QString& line)
 {
-    parseRudiData(line, StatusArrival::HeldUp);
+    const double now = mPlatform.clock->now();
+    parseRudiData(line, LineArrival{now, now, 0.0, true});
 }
 
-void VornikBridge::parseRudiData(const QString& line, StatusArrival arrival)
+void VornikBridge::parseRudiData(const QString& line, const LineArrival& arrival)
 {
     const std::optional<StatusReading> reading = parseStatusLine(line);
     if (!reading) {

@@ -6,78 +6,49 @@
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
     return a > BoxLine::Unknown - b ? BoxLine::Unknown : a + b;
 }
 
-// The command as the program writes a level of one channel: the letter, then digits without leading zeros.
-bool isCanonicalLevel(QStringView command, char16_t letter)
-{
-    const QStringView digits = command.mid(1);
-    return command.size() >= 2 && command[0] == letter && std::all_of(digits.begin(), digits.end(), isDigit) &&
-           (digits[0] != u'0' || digits.size() == 1);
-}
-
 } // namespace
 
-bool namesNoChannel(QStringView command)
+// Only the exact forms the program writes move the ceiling: a box may ignore, or read otherwise, any other form of
+// a command for the channel, and may apply a form it does not know to either channel.
+void BoxLine::Channel::apply(const CommandShape& shape)
 {
-    const auto first = std::find_if(command.begin(), command.end(), [](QChar c) { return c != u' '; });
-    if (first == command.end())
-        return true;
-    const char16_t c = first->unicode();
-    return !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'));
-}
-
-bool holdsLetter(QStringView command, char16_t letter)
-{
-    const char16_t lower = letter - u'A' + u'a';
-    return std::any_of(command.begin(), command.end(), [=](QChar c) { return c == letter || c == lower; });
-}
-
-qint64 digitsValue(QStringView digits)
-{
-    qint64 value = 0;
-    for (QChar c : digits) {
-        const qint64 digit = c.unicode() - u'0';
-        value = value > (BoxLine::Unknown - digit) / 10 ? BoxLine::Unknown : value * 10 + digit;
-    }
-    return value;
-}
-
-// Only the exact forms the program writes move the ceiling down: a box may ignore, or read otherwise, any other
-// form, so any other command that names the channel leaves nothing known.
-void BoxLine::Channel::apply(QStringView command, double readBy)
-{
-    if (command == u"K") {
+    using Kind = CommandShape::Kind;
+    const bool ours = shape.letter == letter;
+    if (shape.kind == Kind::Other || shape.lowerCase || (ours && (!shape.canonical || shape.kind == Kind::Lower))) {
+        ceiling = Unknown;
+        awaitingStatus = false;
+    } else if (shape.kind == Kind::OutputsOff && shape.canonical) {
         ceiling = 0;
         awaitingStatus = false;
-    } else if (command.size() == 2 && command[0] == letter && command[1] == u'+') {
+    } else if (ours && shape.kind == Kind::Raise) {
         ceiling = saturatingAdd(ceiling, 1);
-        raisesRead.push_back(readBy);
-    } else if (isCanonicalLevel(command, letter)) {
-        ceiling = digitsValue(command.mid(1));
-        awaitingStatus = false;
-    } else if (holdsLetter(command, letter) || namesNoChannel(command)) {
-        ceiling = Unknown;
+        raisesFollowed.push_back(NoLineAfter);
+    } else if (ours && shape.kind == Kind::Level) {
+        ceiling = shape.level;
         awaitingStatus = false;
     }
     peak = std::max(peak, ceiling);
 }
 
-// An answer from a quiet line tells the level as it is. Any other answer may have been composed before the box
-// read raises it has applied by now, so it only raises the ceiling.
-void BoxLine::Channel::statusRead(qint64 level, double now, bool quiet)
+void BoxLine::Channel::lineFollows(double readBy)
 {
-    while (!raisesRead.empty() && (quiet || raisesRead.front() < now - RaiseWindowSeconds))
-        raisesRead.pop_front();
-    const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesRead.size()));
+    for (double& followed : raisesFollowed)
+        followed = std::min(followed, readBy);
+}
+
+// An answer from a quiet line tells the level as it is. Any other answer may have been composed before the box
+// applied raises it has applied by now, so it only raises the ceiling: a raise counts until the box has read the
+// line after it a raise window before the answer began to arrive.
+void BoxLine::Channel::statusRead(qint64 level, double firstByteAt, bool quiet)
+{
+    while (!raisesFollowed.empty() && (quiet || raisesFollowed.front() < firstByteAt - RaiseWindowSeconds))
+        raisesFollowed.pop_front();
+    const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesFollowed.size()));
     ceiling = awaitingStatus || quiet ? reached : std::max(ceiling, reached);
     awaitingStatus = false;
     peak = std::max(peak, ceiling);
@@ -95,30 +66,52 @@ void BoxLine::written(QStringView cutShortEnd, QStringView text, double now)
         mB.peak = mB.ceiling;
         mOutputsOffWritten = false;
     }
+    const bool probe = cutShortEnd.isEmpty() && text == u"S" && mLastWrite <= now - ProbeSilenceSeconds;
+    mLastWrite = now;
     mBacklog.wrote(cutShortEnd.size() + text.size() + 1, now);
     const double readBy = mBacklog.sentBy();
     // The cut-short end names nothing, but it is a line the box reads.
     if (!cutShortEnd.isEmpty())
-        lineWritten(QStringView(), readBy);
+        lineWritten(false, readBy);
     for (QStringView command : text.split(u'\r')) {
-        mA.apply(command, readBy);
-        mB.apply(command, readBy);
+        lineWritten(command == u"S", readBy);
+        const CommandShape shape = commandShape(command);
+        mA.apply(shape);
+        mB.apply(shape);
         mOutputsOffWritten = mOutputsOffWritten || command == u"K";
-        lineWritten(command, readBy);
     }
+    if (probe)
+        mProbe = Probe{now, readBy};
 }
 
-void BoxLine::lineWritten(QStringView command, double readBy)
+void BoxLine::lineWritten(bool statusRequest, double readBy)
 {
+    mA.lineFollows(readBy);
+    mB.lineFollows(readBy);
+    if (mProbe && !mProbe->followed) {
+        mProbe->readBy = readBy;
+        mProbe->followed = true;
+    }
     if (mAwaitingNextLine)
         mQuietSince = readBy;
-    mAwaitingNextLine = command != u"S";
+    mAwaitingNextLine = !statusRequest;
 }
 
 bool BoxLine::quietFor(double now) const
 {
-    const double since = now - RaiseWindowSeconds;
-    return !mAwaitingNextLine && mQuietSince < since && mLastStatus < since;
+    return !mAwaitingNextLine && mQuietSince < now - RaiseWindowSeconds;
+}
+
+bool BoxLine::cameAfterSilence(const LineArrival& arrival)
+{
+    return arrival.silenceBefore >= SilenceBeforeSeconds &&
+           arrival.lastByteAt - arrival.firstByteAt <= LongestArrivalSeconds;
+}
+
+bool BoxLine::answeredLate(const LineArrival& arrival) const
+{
+    return mProbe && arrival.lastByteAt >= mProbe->writtenAt &&
+           arrival.lastByteAt > mProbe->readBy + RaiseWindowSeconds;
 }
 
 QString BoxLine::discarded(double now)
@@ -132,10 +125,13 @@ QString BoxLine::discarded(double now)
     return QStringLiteral("\r");
 }
 
-void BoxLine::statusRead(qint64 levelA, qint64 levelB, double now, StatusArrival arrival)
+void BoxLine::statusRead(qint64 levelA, qint64 levelB, double now, const LineArrival& arrival)
 {
-    const bool quiet = arrival == StatusArrival::Alone && quietFor(now);
-    mLastStatus = now;
-    mA.statusRead(levelA, now, quiet);
-    mB.statusRead(levelB, now, quiet);
+    mAnswersLate = mAnswersLate || answeredLate(arrival);
+    if (mProbe && arrival.lastByteAt >= mProbe->writtenAt)
+        mProbe.reset();
+    mHeard = true;
+    const bool quiet = !arrival.heldUp && cameAfterSilence(arrival) && quietFor(now) && !mAnswersLate;
+    mA.statusRead(levelA, arrival.firstByteAt, quiet);
+    mB.statusRead(levelB, arrival.firstByteAt, quiet);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/LineArrival.h"
+#include "service/CommandShape.h"
 #include "service/LineBacklog.h"
 
 #include <QString>
@@ -8,15 +10,7 @@
 
 #include <deque>
 #include <limits>
-
-// How a valid status line reached the program.
-enum class StatusArrival
-{
-    // Its LF came in the read being handled, and no other status line came with it.
-    Alone,
-    // It waited in the receive buffer, or came with other lines.
-    HeldUp,
-};
+#include <optional>
 
 // What the program knows of the line to the box: the output it may still be carrying, and for each channel a
 // ceiling, the highest level the box may hold. The ceiling follows what the program wrote, which it knows for
@@ -30,6 +24,12 @@ public:
     // A status line may arrive 2 s after the box composed it, and its own bytes and those of lines before it on
     // the way back take a little longer: it may not count a raise the box read within this time before it arrived.
     static constexpr double RaiseWindowSeconds = 2.5;
+    // A status line that sets a ceiling down came after this long with nothing at all from the box...
+    static constexpr double SilenceBeforeSeconds = 0.3;
+    // ... and arrived whole within this time.
+    static constexpr double LongestArrivalSeconds = 0.25;
+    // An "S" written after this long without any other write asks a box that has nothing else to do.
+    static constexpr double ProbeSilenceSeconds = 3.0;
 
     // The link to the box was opened: nothing is queued, and nothing known until its first status line or a level
     // written.
@@ -42,17 +42,24 @@ public:
     // the highest it has been since the line was last idle. The text to put in front of the next command: a CR
     // when a command may have been cut short, so that its remnant ends on its own.
     QString discarded(double now);
-    // A valid status line arrived.
-    void statusRead(qint64 levelA, qint64 levelB, double now, StatusArrival arrival);
+    // A valid status line, handled now.
+    void statusRead(qint64 levelA, qint64 levelB, double now, const LineArrival& arrival);
 
     // The ceiling of channel 'A' or 'B'.
     qint64 ceiling(char16_t letter) const { return channel(letter).ceiling; }
+    // A valid status line came since the link was opened: the box on it is known to answer.
+    bool heard() const { return mHeard; }
+    // Its answers came late: status lines only raise the ceilings until the link is opened again.
+    bool answersLate() const { return mAnswersLate; }
     double secondsBusy(double now) const { return mBacklog.secondsBusy(now); }
     bool mayStillBeSending(double now) const { return mBacklog.mayStillBeSending(now); }
     // An outputs-off command was written since the line was last idle: a discard may have thrown it away.
     bool outputsOffMayBeQueued(double now) const { return mOutputsOffWritten && mayStillBeSending(now); }
 
 private:
+    // A raise whose next line has not been written yet.
+    static constexpr double NoLineAfter = std::numeric_limits<double>::infinity();
+
     struct Channel
     {
         explicit Channel(char16_t channelLetter) : letter(channelLetter) {}
@@ -62,18 +69,34 @@ private:
         bool awaitingStatus = true;
         // The highest the ceiling has been since the line was last idle.
         qint64 peak = Unknown;
-        // For each "A+" written, the time by which the box has read it.
-        std::deque<double> raisesRead;
+        // For each "A+" written, the time by which the box has read the line after it: a box may act on a line
+        // only when the next one arrives.
+        std::deque<double> raisesFollowed;
 
-        void apply(QStringView command, double readBy);
-        void statusRead(qint64 level, double now, bool quiet);
+        void apply(const CommandShape& shape);
+        void lineFollows(double readBy);
+        void statusRead(qint64 level, double firstByteAt, bool quiet);
+    };
+
+    // The last "S" written after a silence, and the time by which the box has read it or the line after it.
+    struct Probe
+    {
+        double writtenAt;
+        double readBy;
+        bool followed = false;
     };
 
     // A line the box reads by the given time: the line after a command, or a command of its own.
-    void lineWritten(QStringView command, double readBy);
+    void lineWritten(bool statusRequest, double readBy);
     // Whether the box has read every command but "S", and the line after the last of them, more than the raise
-    // window ago, and no other status line arrived within it.
+    // window before now.
     bool quietFor(double now) const;
+    // Whether the line began after a silence from the box and arrived whole soon after: not the tail of a jam of
+    // answers, nor one the box let out slowly.
+    static bool cameAfterSilence(const LineArrival& arrival);
+    // Whether the first status line after a probe came more than the raise window after the box read the probe,
+    // or the line after it: such a box may answer with a level it no longer holds.
+    bool answeredLate(const LineArrival& arrival) const;
 
     const Channel& channel(char16_t letter) const { return letter == u'A' ? mA : mB; }
 
@@ -81,17 +104,12 @@ private:
     Channel mB = Channel(u'B');
     LineBacklog mBacklog;
     bool mOutputsOffWritten = false;
+    bool mHeard = false;
+    bool mAnswersLate = false;
+    std::optional<Probe> mProbe;
+    double mLastWrite = -std::numeric_limits<double>::infinity();
     // A box may act on a line only when the next one arrives: after a command other than "S", the line after it
     // must reach the box too before it is quiet.
     bool mAwaitingNextLine = false;
     double mQuietSince = -std::numeric_limits<double>::infinity();
-    double mLastStatus = -std::numeric_limits<double>::infinity();
 };
-
-// Whether a command names no channel: after leading blanks it holds nothing before its line ends, or its first
-// character is not an ASCII letter ("90", "+", "-5"). A box may apply such a command to any channel.
-bool namesNoChannel(QStringView command);
-// Whether a channel's letter ('A' or 'B') occurs in the command, in either case.
-bool holdsLetter(QStringView command, char16_t letter);
-// The value of a run of ASCII digits, saturating at BoxLine::Unknown.
-qint64 digitsValue(QStringView digits);

@@ -30,7 +30,7 @@ public:
     const BoxLine& line() const { return mLine; }
     // The link to the box was opened.
     void opened() { mLine.opened(); }
-    void statusRead(qint64 levelA, qint64 levelB, double now, StatusArrival arrival)
+    void statusRead(qint64 levelA, qint64 levelB, double now, const LineArrival& arrival)
     {
         mLine.statusRead(levelA, levelB, now, arrival);
     }

@@ -11,6 +11,8 @@ const QString BlockedTooLong = QStringLiteral("Remote command blocked, longer th
 const QString BlockedLineBusy = QStringLiteral("Remote command blocked, the line to the Korbo is busy: ");
 const QString BlockedNotPlain = QStringLiteral("Remote command blocked, not plain text: ");
 const QString BlockedNotLinked = QStringLiteral("Remote command blocked, no remote user is linked: ");
+const QString BlockedNotHeard =
+    QStringLiteral("Remote command blocked, the Korbo has not answered since the link opened: ");
 
 bool isLineEnd(QChar c)
 {
@@ -73,50 +75,31 @@ RelayDecision refuse(const QString& why, QStringView command, bool askStatus = f
     return {RelayDecision::Kind::Refuse, {}, why + shown(command), askStatus};
 }
 
-// The one form a command naming a limited channel may take: its letter, then digits or "+".
-struct LevelCommand
+// The text written for a limited channel's level or raise, or nothing when it is refused. A raise passes only
+// while the ceiling leaves room for it; a level above the maximum becomes the maximum; a level that would raise a
+// channel already at or above its maximum is refused; a lowering by one is refused, for a box with 8-bit levels
+// wraps it round from 0. Without a maximum that reads as a number, only a level below the known ceiling passes.
+std::optional<QString> limitedCommand(const CommandShape& shape, const QString& maxText, qint64 ceiling)
 {
-    bool raise = false;
-    qint64 level = 0;
-};
-
-std::optional<LevelCommand> levelCommand(QStringView body, char16_t letter)
-{
-    if (body.size() < 2 || upper(body[0]) != letter)
+    if (shape.kind == CommandShape::Kind::Lower)
         return std::nullopt;
-    const QStringView rest = body.mid(1);
-    if (rest == u"+")
-        return LevelCommand{true, 0};
-    if (!std::all_of(rest.begin(), rest.end(), isDigit))
-        return std::nullopt;
-    return LevelCommand{false, digitsValue(rest)};
-}
-
-// The text written for a limited channel's command, or nothing when it is refused. A raise passes only while
-// the ceiling leaves room for it; a level above the maximum becomes the maximum; a level that would raise a
-// channel already at or above its maximum is refused. Without a maximum that reads as a number, only a level
-// below the known ceiling passes.
-std::optional<QString> limitedCommand(QStringView body, char16_t letter, const QString& maxText, qint64 ceiling)
-{
-    const std::optional<LevelCommand> command = levelCommand(body, letter);
-    if (!command)
-        return std::nullopt;
-    const QString channel(QChar{letter});
+    const bool raise = shape.kind == CommandShape::Kind::Raise;
+    const QString channel(QChar{shape.letter});
     const std::optional<double> maximum = plainMaximum(maxText);
     if (!maximum) {
-        if (command->raise || ceiling == BoxLine::Unknown || command->level >= ceiling)
+        if (raise || ceiling == BoxLine::Unknown || shape.level >= ceiling)
             return std::nullopt;
-        return channel + QString::number(command->level);
+        return channel + QString::number(shape.level);
     }
-    if (command->raise) {
+    if (raise) {
         if (ceiling == BoxLine::Unknown || static_cast<double>(ceiling) + 1 > *maximum)
             return std::nullopt;
         return channel + u'+';
     }
-    if (command->level > ceiling && static_cast<double>(ceiling) >= *maximum)
+    if (shape.level > ceiling && static_cast<double>(ceiling) >= *maximum)
         return std::nullopt;
     const qint64 highest = static_cast<qint64>(std::min(std::floor(*maximum), 9.0e18));
-    return channel + QString::number(std::min(command->level, highest));
+    return channel + QString::number(std::min(shape.level, highest));
 }
 
 } // namespace
@@ -154,8 +137,8 @@ QStringList remoteCommandsIn(const QString& message)
     return commands;
 }
 
-// Allow what is known, refuse the rest: a command that names a limited channel is written in the one form the
-// program knows every box to read alike, or not at all.
+// Allow what is known, refuse the rest: while a level is limited, a command passes only in a shape that every box
+// reads alike, and one that names a limited channel only in the one form the program writes.
 RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limits, const BoxLine& line, bool linked,
                                  double now)
 {
@@ -167,29 +150,26 @@ RelayDecision judgeRemoteCommand(const QString& command, const RelayLimits& limi
     const bool roomToAsk = roomFor(QStringLiteral("S"), line, now);
     if (!std::all_of(content.begin(), content.end(), isPrintable))
         return refuse(BlockedNotPlain, command, roomToAsk);
-    const QStringView body = withoutLeadingBlanks(content);
-    if (body.size() == 1 && upper(body[0]) == u'K')
+    const CommandShape shape = commandShape(content);
+    if (shape.kind == CommandShape::Kind::OutputsOff)
         return {RelayDecision::Kind::OutputsOff, QStringLiteral("K"), {}, false};
-    // A box may apply a command that names no channel to either: none passes while a level is limited.
-    if ((limits.limitA || limits.limitB) && namesNoChannel(body))
-        return refuse(BlockedByPreferences, command, roomToAsk);
+    // A device that has not answered since the link opened may not be the box the limits were set for.
+    if (!line.heard())
+        return refuse(BlockedNotHeard, command);
 
+    const QStringView body = withoutLeadingBlanks(content);
     const char16_t first = body.isEmpty() ? u'\0' : upper(body[0]);
     bool pass = !(first == u'M' && limits.blockProgram) && !((first == u'L' || first == u'H') && limits.blockPower);
     QString toBox = command;
-    const struct
-    {
-        char16_t letter;
-        bool limited;
-        const QString& maxText;
-    } channels[] = {{u'A', limits.limitA, limits.maxA}, {u'B', limits.limitB, limits.maxB}};
-    for (const auto& channel : channels) {
-        if (!pass || !channel.limited || !holdsLetter(body, channel.letter))
-            continue;
-        const std::optional<QString> limited =
-            limitedCommand(body, channel.letter, channel.maxText, line.ceiling(channel.letter));
+    const bool limitedChannel = shape.namesChannel() && (shape.letter == u'A' ? limits.limitA : limits.limitB);
+    if (pass && limitedChannel) {
+        const QString& maxText = shape.letter == u'A' ? limits.maxA : limits.maxB;
+        const std::optional<QString> limited = limitedCommand(shape, maxText, line.ceiling(shape.letter));
         pass = limited.has_value();
         toBox = limited.value_or(QString());
+    } else if (limits.limitA || limits.limitB) {
+        // A lower-case letter may be skipped by a box that knows only the upper case, and the rest read alone.
+        pass = pass && shape.kind != CommandShape::Kind::Other && !shape.lowerCase;
     }
     if (!pass)
         return refuse(BlockedByPreferences, command, roomToAsk);

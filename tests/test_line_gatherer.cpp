@@ -38,6 +38,8 @@ private slots:
     void throwsAwayARunWithoutLineEndPastTheBound();
     void readsALongLineThatEndsInOneRead();
     void keepsEveryByteOfTheLine();
+    void tellsHowEachLineArrived_data();
+    void tellsHowEachLineArrived();
 };
 
 void TestLineGatherer::readsLinesFromTheReads_data()
@@ -130,6 +132,73 @@ void TestLineGatherer::keepsEveryByteOfTheLine()
     QCOMPARE(gathered.line.back(), QChar(0));
     QCOMPARE(gathered.line.toLatin1(), binary);
     QVERIFY(gathered.line.contains(QChar(0xFF)));
+}
+
+using Reads = QList<std::pair<double, QByteArray>>;
+
+// A status line reporting channel A at the level.
+QByteArray statusLine(int levelA)
+{
+    return "500:" + QByteArray::number(levelA * 2) + ":0:0:0:0:0:0:2.107\r\n";
+}
+
+void TestLineGatherer::tellsHowEachLineArrived_data()
+{
+    QTest::addColumn<Reads>("reads");
+    QTest::addColumn<QStringList>("arrivals");
+
+    QTest::newRow("alone after a silence")
+        << Reads{{0.0, "OK\n"}, {1.0, statusLine(10)}} << QStringList{"A 10: 1 to 1, 1 s silent before"};
+    QTest::newRow("in two pieces") << Reads{{0.0, "OK\n"}, {1.0, statusLine(10).left(9)}, {1.5, statusLine(10).mid(9)}}
+                                   << QStringList{"A 10: 1 to 1.5, 1 s silent before"};
+    QTest::newRow("the first line ever") << Reads{{2.0, statusLine(10)}}
+                                         << QStringList{"A 10: 2 to 2, inf s silent before"};
+    QTest::newRow("waited in the buffer behind bytes without LF")
+        << Reads{{0.0, "OK\n"}, {1.0, statusLine(10) + "#"}, {4.0, "\n"}}
+        << QStringList{"A 10: 1 to 1, 1 s silent before, held up", "not a status line"};
+    QTest::newRow("two in one read: both held up")
+        << Reads{{0.0, "OK\n"}, {1.0, statusLine(10) + statusLine(20)}}
+        << QStringList{"A 10: 1 to 1, 1 s silent before, held up", "A 20: 1 to 1, 0 s silent before, held up"};
+    QTest::newRow("after a junk line in the same read: alone, but with no silence before it")
+        << Reads{{0.0, "OK\n"}, {1.0, "OK\n" + statusLine(20)}}
+        << QStringList{"not a status line", "A 20: 1 to 1, 0 s silent before"};
+    QTest::newRow("bytes without LF just before it, in the read before")
+        << Reads{{0.0, "OK\n"}, {1.0, "?"}, {1.1, "\r\n" + statusLine(10)}}
+        << QStringList{"not a status line", "A 10: 1.1 to 1.1, 0 s silent before"};
+    QTest::newRow("right at the start of a read after other bytes")
+        << Reads{{0.0, "OK\n"}, {1.0, "?\r\n"}, {1.2, statusLine(10)}}
+        << QStringList{"A 10: 1.2 to 1.2, 0.2 s silent before"};
+    QTest::newRow("a waiting line of two status lines: both held up")
+        << Reads{{0.0, "OK\n"}, {1.0, statusLine(10) + statusLine(20).left(5)}, {1.5, statusLine(20).mid(5)}}
+        << QStringList{"A 10: 1 to 1, 1 s silent before, held up", "A 20: 1 to 1.5, 0 s silent before, held up"};
+}
+
+void TestLineGatherer::tellsHowEachLineArrived()
+{
+    QFETCH(Reads, reads);
+    QFETCH(QStringList, arrivals);
+
+    QByteArray buffer;
+    LineGatherer gatherer;
+    LineGatherer::Gathered gathered;
+    for (const auto& [at, bytes] : reads)
+        gathered = gatherer.gather(buffer, bytes, at);
+    QCOMPARE(gathered.kind, GatheredLine::Line);
+    QStringList told;
+    for (const ArrivedLine& line : gathered.lines) {
+        if (!line.reading) {
+            told << "not a status line";
+            continue;
+        }
+        const LineArrival& arrival = line.arrival;
+        told << QStringLiteral("A %1: %2 to %3, %4 s silent before%5")
+                    .arg(line.reading->levelA)
+                    .arg(arrival.firstByteAt)
+                    .arg(arrival.lastByteAt)
+                    .arg(arrival.silenceBefore)
+                    .arg(arrival.heldUp ? QStringLiteral(", held up") : QString());
+    }
+    QCOMPARE(told, arrivals);
 }
 
 QTEST_APPLESS_MAIN(TestLineGatherer)

@@ -411,6 +411,29 @@ private slots:
         QCOMPARE(mBoxes->shown.size(), 1);
     }
 
+    // A device under the box's name that has not answered since Retry opened it gets no remote command: it may
+    // not be the box the limits were set for, and the ceilings of the old link tell nothing of it.
+    void aReopenedLinkTakesNoRemoteCommandBeforeItsBoxAnswers()
+    {
+        PortLink link;
+        QVERIFY(link.pointTo(mRoad->box));
+        mRoad->fixture.test.ports->names = {link.name()};
+        mWindow = &mRoad->rebuild();
+        QVERIFY(mRoad->showKey());
+        mWindow->linked = true;
+        mRoad->box.vanish();
+        QTRY_COMPARE(mRoad->logged(LogTag::Serial).size(), 1);
+
+        FakeBox silent;
+        QVERIFY(link.pointTo(silent));
+        mBoxes->answerNext(MsgBoxAnswer::Retry);
+        QVERIFY(tick());
+        QTRY_VERIFY(silent.commands().contains("S"));
+        mWindow->relayRemoteCommand(QStringLiteral("A33"));
+        QTRY_VERIFY(mRoad->service.lines().contains(";701:command blocked"));
+        QVERIFY(!silent.commands().contains("A33"));
+    }
+
     // A blink overtaken by the end of the connection, or by a remote user who joins, leaves the dot as they
     // set it and sends no keep-alive.
     void aBlinkOvertakenByEventsLeavesTheDotAlone_data()

@@ -40,10 +40,19 @@ struct Road : BoxRoad::Ends
 
     void write(const QString& text) { road.send(text, now); }
     void remote(const QString& message) { road.relay(message, limits, linked, now); }
-    // A status line read alone, its LF in the read being handled.
-    void status(qint64 levelA, qint64 levelB = 0) { road.statusRead(levelA, levelB, now, StatusArrival::Alone); }
+    // A status line that arrived whole in one read, alone, now.
+    void status(qint64 levelA, qint64 levelB = 0) { arrived(levelA, levelB, now, false); }
     // One that waited in the receive buffer or came with other lines.
-    void heldUpStatus(qint64 levelA) { road.statusRead(levelA, 0, now, StatusArrival::HeldUp); }
+    void heldUpStatus(qint64 levelA) { arrived(levelA, 0, now, true); }
+    // One whose first byte came at the given time, its LF now.
+    void arrived(qint64 levelA, qint64 levelB, double firstByteAt, bool heldUp)
+    {
+        road.statusRead(levelA, levelB, now, {firstByteAt, now, firstByteAt - lastArrival, heldUp});
+        lastArrival = now;
+    }
+    // Bytes that are no status line came from the box now.
+    void noise() { lastArrival = now; }
+    double lastArrival = -std::numeric_limits<double>::infinity();
     // The local user makes a limit tighter on the preferences page.
     void tighten(const std::function<void(RelayLimits&)>& edit)
     {
@@ -83,6 +92,15 @@ Script noLimits()
     return [](Road& road) { road.status(0); };
 }
 
+Script blocks(bool program, bool power)
+{
+    return [=](Road& road) {
+        road.limits.blockProgram = program;
+        road.limits.blockPower = power;
+        road.status(0);
+    };
+}
+
 const QString ByPreferences = QStringLiteral("refused:Remote command blocked by preferences: ");
 
 QStringList passes(const QString& toBox)
@@ -98,6 +116,12 @@ QStringList refused(const QString& shown)
 QStringList notPlain(const QString& shown)
 {
     return {QStringLiteral("refused:Remote command blocked, not plain text: ") + shown, QStringLiteral("box:S")};
+}
+
+QStringList notHeard(const QString& shown)
+{
+    return {QStringLiteral("refused:Remote command blocked, the Korbo has not answered since the link opened: ") +
+            shown};
 }
 
 QStringList outputsOff()
@@ -166,11 +190,46 @@ private slots:
         QTest::newRow("before any status line a raise is refused") << Script([](Road& road) {
             road.limits.limitA = true;
             road.limits.maxA = QStringLiteral("50");
-        }) << "A+" << refused("A+");
-        QTest::newRow("before any status line a level is capped") << Script([](Road& road) {
+        }) << "A+" << notHeard("A+");
+        QTest::newRow("before any status line a level is refused") << Script([](Road& road) {
+            road.limits.limitA = true;
+            road.limits.maxA = QStringLiteral("50");
+        }) << "A90" << notHeard("A90");
+        QTest::newRow("before any status line outputs off passes")
+            << Script([](Road& road) { road.limits.limitA = true; }) << "K" << outputsOff();
+        QTest::newRow("an unknown ceiling: a level is capped") << Script([](Road& road) {
+            road.status(10);
+            road.write(QStringLiteral("A 10"));
+            road.wait(10);
             road.limits.limitA = true;
             road.limits.maxA = QStringLiteral("50");
         }) << "A90" << passes("A50");
+        QTest::newRow("an unknown ceiling: a raise is refused") << Script([](Road& road) {
+            road.status(10);
+            road.write(QStringLiteral("A 10"));
+            road.wait(10);
+            road.limits.limitA = true;
+            road.limits.maxA = QStringLiteral("50");
+        }) << "A+" << refused("A+");
+        // A link opened again may reach another device under the port's name: nothing but outputs off reaches it
+        // before it has answered.
+        for (const char* command : {"A20", "S", "M1", "b+"}) {
+            QTest::addRow("a link opened again: \"%s\" is refused until the box answers", command)
+                << Script([](Road& road) {
+                       limitA(QStringLiteral("50"), 30)(road);
+                       road.road.opened();
+                   })
+                << QString::fromLatin1(command) << notHeard(QString::fromLatin1(command));
+        }
+        QTest::newRow("a link opened again: outputs off passes") << Script([](Road& road) {
+            limitA(QStringLiteral("50"), 30)(road);
+            road.road.opened();
+        }) << "K" << outputsOff();
+        QTest::newRow("a link opened again: its first status line lets commands pass") << Script([](Road& road) {
+            limitA(QStringLiteral("50"), 30)(road);
+            road.road.opened();
+            road.status(20);
+        }) << "A40" << passes("A40");
 
         // A maximum that is not a plain decimal number lets a channel only go down.
         for (const char* maximum : {"", "5e-1", "+50", "50abc", "50.", "0x32", "5 0"}) {
@@ -182,7 +241,7 @@ private slots:
                 << limitA(QString::fromLatin1(maximum), 30) << " a029" << passes("A29");
         }
         QTest::newRow("maximum of no number: nothing passes before any status line")
-            << Script([](Road& road) { road.limits.limitA = true; }) << "A0" << refused("A0");
+            << Script([](Road& road) { road.limits.limitA = true; }) << "A0" << notHeard("A0");
         QTest::newRow("blanks around the maximum: a request past it is rewritten")
             << limitA(" 50\t", 30) << "A70" << passes("A50");
         QTest::newRow("blanks around the maximum: a raise at it is refused")
@@ -211,6 +270,21 @@ private slots:
         for (const char* form : {"90", "+", "-5", "  7", "*", "?A", "", "\n", "   \n"})
             QTest::addRow("no channel named: \"%s\" is refused", form)
                 << limitA(fifty, 10) << QString::fromLatin1(form) << refused(QString::fromLatin1(form).trimmed());
+        // While a level is limited only the shapes every box reads alike pass, in upper case: a box that selects a
+        // channel by its letter and splits a line at blanks or commas, one that skips what begins no command, and
+        // one with a letter for both channels read these as levels.
+        for (const char* form :
+             {"S 90", "S,+", "K 90", "M1 90", "X90", "C90", "M", "L5x", "-", "m1", "s", "h", "b90", "b+", "B9 0"})
+            QTest::addRow("unknown shape: \"%s\" is refused", form)
+                << limitA(fifty, 10) << QString::fromLatin1(form) << refused(QString::fromLatin1(form).trimmed());
+        for (const char* form : {"S", " S\n", "M12", "L", "H20", "B90", "B+", "B-", "B0"})
+            QTest::addRow("known shape: \"%s\" passes", form)
+                << limitA(fifty, 10) << QString::fromLatin1(form)
+                << passes(QString::fromLatin1(form).replace(QLatin1Char('\n'), QLatin1String("\\n")));
+        QTest::newRow("unknown shape: refused while only B is limited") << limitB(fifty, 10) << "C90" << refused("C90");
+        for (const char* form : {"C90", "m90", "S 90", "b+"})
+            QTest::addRow("without a limit: \"%s\" passes", form)
+                << noLimits() << QString::fromLatin1(form) << passes(QString::fromLatin1(form));
         QTest::newRow("no channel named: refused while only B is limited")
             << limitB(fifty, 10) << "90" << refused("90");
         QTest::newRow("no channel named: passes without a limit") << noLimits() << "90" << passes("90");
@@ -220,13 +294,9 @@ private slots:
         QTest::newRow("B: a form naming A too is refused") << limitB(fifty, 10) << "B70A" << refused("B70A");
 
         QTest::newRow("program change allowed") << noLimits() << "M2" << passes("M2");
-        QTest::newRow("program change blocked")
-            << Script([](Road& road) { road.limits.blockProgram = true; }) << " m2\n"
-            << refused("m2");
-        QTest::newRow("power change blocked: L")
-            << Script([](Road& road) { road.limits.blockPower = true; }) << "L" << refused("L");
-        QTest::newRow("power change blocked: H")
-            << Script([](Road& road) { road.limits.blockPower = true; }) << " h1" << refused("h1");
+        QTest::newRow("program change blocked") << blocks(true, false) << " m2\n" << refused("m2");
+        QTest::newRow("power change blocked: L") << blocks(false, true) << "L" << refused("L");
+        QTest::newRow("power change blocked: H") << blocks(false, true) << " h1" << refused("h1");
 
         QTest::newRow("outputs off") << limitA(fifty, 10) << "K" << outputsOff();
         QTest::newRow("outputs off in lower case with blanks and a line end") << limitA(fifty, 10) << "  k\n"
@@ -252,9 +322,8 @@ private slots:
 
         QTest::newRow("lines: each is judged after the one before")
             << limitA(fifty, 48) << "A+\nA+\nA+" << passes("A+") + passes("A+") + refused("A+");
-        QTest::newRow("lines: a refusal in the middle")
-            << Script([](Road& road) { road.limits.blockProgram = true; }) << "A1\nM2\nB3\n"
-            << passes("A1") + refused("M2") + passes("B3");
+        QTest::newRow("lines: a refusal in the middle") << blocks(true, false) << "A1\nM2\nB3\n"
+                                                        << passes("A1") + refused("M2") + passes("B3");
     }
     void aRemoteCommandIsPassedRewrittenOrRefused()
     {
@@ -333,9 +402,10 @@ private slots:
                    });
                    road.remote(QStringLiteral("A+"));
                })
+            // Commands of unknown shapes leave nothing known, and the discard may stop anywhere among them.
             << passes(QString(256, 'Z')) + passes(QString(256, 'Z')) + passes(QString(256, 'Z')) + passes("A90") +
                    passes("\\rS") + refused("A+")
-            << qint64(90);
+            << BoxLine::Unknown;
 
         QTest::newRow("a letter with bit 7 set") << Script([=](Road& road) {
             limitedAt(10)(road);
@@ -356,6 +426,13 @@ private slots:
             road.remote(QStringLiteral("K"));
             road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
         }) << passes("K") + passes("\\rK") + passes("S") << qint64(0);
+        QTest::newRow("an outputs off the box read long ago is not written again") << Script([=](Road& road) {
+            limitedAt(40)(road);
+            road.remote(QStringLiteral("K"));
+            road.wait(10);
+            road.remote(QStringLiteral("A10"));
+            road.tighten([](RelayLimits& limits) { limits.blockPower = true; });
+        }) << passes("K") + passes("A10") + passes("\\rS") << qint64(10);
         QTest::newRow("an odd form while the channel was not limited") << Script([](Road& road) {
             road.status(10);
             road.wait(10);
@@ -412,15 +489,38 @@ private slots:
             road.status(49); // reported on its own, the raise not yet applied
             road.remote(QStringLiteral("A+"));
         }) << passes("A+") + refused("A+") << qint64(50);
-        QTest::newRow("a jam of status answers, the first composed before a level arrived") << Script([=](Road& road) {
-            limitedAt(10)(road);
-            road.remote(QStringLiteral("S\nS\nA50\nS"));
-            for (int answer = 0; answer < 6; ++answer) {
-                road.wait(0.6);
-                road.status(10);
-            }
-            road.remote(QStringLiteral("A+"));
-        }) << passes("S") + passes("S") + passes("A50") + passes("S") + refused("A+") << qint64(50);
+        QTest::newRow("a jam of status answers back to back, composed before a level arrived")
+            << Script([=](Road& road) {
+                   limitedAt(10)(road);
+                   road.remote(QStringLiteral("S\nS\nA50\nS"));
+                   road.wait(2.5);
+                   for (int answer = 0; answer < 6; ++answer) {
+                       road.wait(0.1);
+                       road.status(10);
+                   }
+                   road.remote(QStringLiteral("A+"));
+               })
+            << passes("S") + passes("S") + passes("A50") + passes("S") + refused("A+") << qint64(50);
+        QTest::newRow("a box whose answers come 3 s late lowers no ceiling until the link opens again")
+            << Script([=](Road& road) {
+                   limitedAt(40)(road);
+                   road.write(QStringLiteral("S")); // a probe, after 10 s without a write
+                   road.wait(0.5);
+                   road.remote(QStringLiteral("A50\nS"));
+                   road.wait(2.7);
+                   road.status(40); // the answer to the probe, composed as the box read it
+                   road.remote(QStringLiteral("A+"));
+                   road.wait(10);
+                   road.write(QStringLiteral("S"));
+                   road.wait(0.5);
+                   road.status(40); // answered in time, but the box has answered late once
+                   road.wait(10);
+                   road.status(40);
+                   road.remote(QStringLiteral("A+"));
+                   road.road.opened();
+                   road.status(40);
+               })
+            << passes("S") + passes("A50") + passes("S") + refused("A+") + passes("S") + refused("A+") << qint64(40);
         QTest::newRow("a stale status line left in the receive buffer behind a noise byte") << Script([=](Road& road) {
             limitedAt(10)(road);
             road.remote(QStringLiteral("A50\nS"));
@@ -464,6 +564,7 @@ private slots:
     void aFloodOfLinesIsRefusedOnceTheLineIsBusy()
     {
         Road road;
+        road.status(0);
         road.remote(QStringLiteral("A1\n").repeated(600));
         // Three bytes each ("A1" and CR): 320 fill exactly one second, the rest are refused.
         QCOMPARE(road.events.count(QStringLiteral("box:A1")), 320);
@@ -522,16 +623,38 @@ private slots:
         QTest::newRow("nothing known before the first status line") << then({}) << unknown;
         QTest::newRow("the first status line sets it") << then({status(40)}) << qint64(40);
         QTest::newRow("a quiet status line lowers it") << then({status(40), status(30)}) << qint64(30);
-        QTest::newRow("a quiet status line after a level's next line lowers it")
-            << then({status(40), written("A45"), written("S"), status(30)}) << qint64(30);
-        QTest::newRow("a status line held up in the receive buffer cannot lower it")
-            << then({status(40), [](Road& road) { road.heldUpStatus(30); }}) << qint64(40);
-        QTest::newRow("a status line soon after another cannot lower it") << Script([](Road& road) {
+        QTest::newRow("a quiet status line after a level's next line lowers it") << Script([](Road& road) {
             road.status(40);
             road.wait(10);
-            road.status(40);
-            road.wait(2);
+            road.write(QStringLiteral("A45"));
+            road.write(QStringLiteral("S"));
+            road.wait(1);
+            road.status(45); // the answer, too soon after the level to lower it
+            road.wait(10);
             road.status(30);
+        }) << qint64(30);
+        QTest::newRow("a status line held up in the receive buffer cannot lower it")
+            << then({status(40), [](Road& road) { road.heldUpStatus(30); }}) << qint64(40);
+        QTest::newRow("a status line that follows other bytes closely cannot lower it") << Script([](Road& road) {
+            road.status(40);
+            road.wait(10);
+            road.noise();
+            road.wait(0.29);
+            road.status(30);
+        }) << qint64(40);
+        QTest::newRow("a status line after a silence lowers it, though another came 2 s before")
+            << Script([](Road& road) {
+                   road.status(40);
+                   road.wait(10);
+                   road.status(40);
+                   road.wait(2);
+                   road.status(30);
+               })
+            << qint64(30);
+        QTest::newRow("a status line that took over 0.25 s to arrive cannot lower it") << Script([](Road& road) {
+            road.status(40);
+            road.wait(10);
+            road.arrived(30, 0, road.now - 0.26, false);
         }) << qint64(40);
         QTest::newRow("a status line soon after a command was read cannot lower it") << Script([](Road& road) {
             road.status(40);
@@ -551,24 +674,54 @@ private slots:
         QTest::newRow("outputs off zeroes it") << then({status(40), written("K")}) << qint64(0);
         QTest::newRow("outputs off after a CR") << then({status(40), written("\rK")}) << qint64(0);
         QTest::newRow("the other channel leaves it") << then({status(40), written("B10")}) << qint64(40);
+        for (const char* form : {"B+", "B-", "B090", "M1", "L", "H20", " S\n"})
+            QTest::addRow("\"%s\" leaves it", form) << then({status(40), written(form)}) << qint64(40);
         QTest::newRow("other commands leave it") << then({status(40), written("M1"), written("S")}) << qint64(40);
-        for (const char* form :
-             {"A 10", "a10", "A010", "A10\n", "A-", "A+5", " A10", "K A10", "xa", "90", "+", " -5", "", " ", "\n"})
+        for (const char* form : {"A 10", "a10", "A010", "A10\n", "A-",   "A+5", " A10", "K A10", "xa", "90",  "+",
+                                 " -5",  "",    " ",    "\n",    "S 90", "C90", "X90",  "m1",    "s",  "b10", "-"})
             QTest::addRow("\"%s\" leaves nothing known", form) << then({status(40), written(form)}) << unknown;
         QTest::newRow("a status line does not make an unknown ceiling known")
             << then({status(40), written("A 10"), status(10)}) << unknown;
         QTest::newRow("digits beyond 64 bits") << then({written("A" + QString(30, '9'))}) << unknown;
         QTest::newRow("a raise on an unknown ceiling") << then({written("A+")}) << unknown;
-        QTest::newRow("a status line counts the raises the box may have read in the 2.5 s before it")
+        QTest::newRow("a status line counts each raise until 2.5 s after the box read the line after it")
             << Script([](Road& road) {
                    road.write(QStringLiteral("A20"));
                    road.write(QStringLiteral("A+"));
+                   road.write(QStringLiteral("S"));
                    road.wait(1.5);
                    road.write(QStringLiteral("A+"));
-                   road.wait(1.5); // the first raise reached the box more than 2.5 s ago
+                   road.wait(1.5); // the line after the first raise reached the box more than 2.5 s ago
                    road.status(45);
                })
             << qint64(46);
+        // A box may act on a line only when the next one arrives.
+        QTest::newRow("a probe answered soon after the line that followed it: the box is not late")
+            << Script([](Road& road) {
+                   road.status(40);
+                   road.wait(10);
+                   road.write(QStringLiteral("S")); // a probe
+                   road.wait(2);
+                   road.write(QStringLiteral("S")); // a box that acts on the next line answers the probe now
+                   road.wait(2);
+                   road.status(40);
+                   road.wait(10);
+                   road.status(30);
+               })
+            << qint64(30);
+        QTest::newRow("a raise with no line after it counts however long ago it was written") << Script([](Road& road) {
+            road.write(QStringLiteral("A+"));
+            road.wait(3);
+            road.status(20); // the first status line: it sets the ceiling
+        }) << qint64(21);
+        QTest::newRow("a status line that waited in the receive buffer counts raises from its first byte")
+            << Script([](Road& road) {
+                   road.write(QStringLiteral("A+"));
+                   road.write(QStringLiteral("S"));
+                   road.wait(3.5);
+                   road.arrived(20, 0, road.now - 3, true); // its first byte came 0.5 s after the raise
+               })
+            << qint64(21);
     }
     void theCeilingFollowsWhatWasWritten()
     {
@@ -598,7 +751,7 @@ private slots:
     {
         BoxLine line;
         double now = Start;
-        line.statusRead(40, 0, now, StatusArrival::Alone);
+        line.statusRead(40, 0, now, {now, now, 10.0, false});
         now += 10;
         line.written(QStringLiteral("A+"), now);
         line.written(QStringLiteral("A10"), now);
@@ -612,6 +765,25 @@ private slots:
         now += 10;
         QCOMPARE(line.discarded(now), QString());
         QCOMPARE(line.ceiling(u'A'), qint64(10));
+    }
+
+    // The adapter may hold the last byte a tenth of a second after it has left the port.
+    void theLineIsBusyUntilTheAdapterHasSentTheLastByte_data()
+    {
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("sending");
+        QTest::newRow("while the bytes leave the port") << 0.9 << true;
+        QTest::newRow("0.09 s after the last byte left the port") << 1.09 << true;
+        QTest::newRow("0.11 s after the last byte left the port") << 1.11 << false;
+    }
+    void theLineIsBusyUntilTheAdapterHasSentTheLastByte()
+    {
+        QFETCH(double, after);
+        QFETCH(bool, sending);
+        LineBacklog backlog;
+        backlog.wrote(960, Start);
+        QCOMPARE(backlog.mayStillBeSending(Start + after), sending);
+        QCOMPARE(backlog.sentBy(), Start + 1.1);
     }
 
     void theLineEmptiesAtNineHundredSixtyBytesASecond()

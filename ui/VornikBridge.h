@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/LineGatherer.h"
 #include "platform/Platform.h"
 #include "service/BoxRoad.h"
 #include "ui/BridgeState.h"
@@ -160,7 +161,7 @@ private:
     QPixmap batteryPicture(BatteryPicture picture);
     QString storedPortName() const;
     void judgeProbedPort(const ScanAnswer& answer);
-    void parseRudiData(const QString& line, StatusArrival arrival);
+    void parseRudiData(const QString& line, const LineArrival& arrival);
 
     // Service connection, Connect and the ping tick.
     void carryOut(const StatusStep& step);
@@ -218,5 +219,6 @@ private:
     void refused(const QString& logText) override;
     void replyBlocked() override;
     BoxRoad mRoad{*this};
+    LineGatherer mGatherer;
     bool mBlockedReplies = false;
 };
