@@ -10,6 +10,7 @@
 // the run's trace, when
 // - a service read that arrives while no remote user is linked writes anything to the box beyond the "S" that
 //   status 201 asks for;
+// - a write to the box does not end with CR, or holds a command longer than the relay takes;
 // - while a level is limited, a line reaches the box that names no channel (other than the CR that ends a
 //   command a discard cut short), or one that names a limited channel in any form but "A<digits>" and "A+";
 // - a limited channel with a plain maximum M is set above the higher of M and its level before, or one whose
@@ -21,6 +22,7 @@
 #include "app/Prefs.h"
 #include "fixtures/FakePlatform.h"
 #include "fuzz/OffscreenApplication.h"
+#include "service/Relay.h"
 #include "ui/VornikBridge.h"
 
 #include <QApplication>
@@ -392,6 +394,9 @@ private:
             }
             trace("  to box %s", shown(event.bytes).constData());
             require(event.bytes.endsWith('\r'), "a write to the box does not end its command with CR");
+            // A command's line ends count towards its length; a cut-short end and the CR are the program's own.
+            require(event.bytes.size() <= LongestRemoteCommand + 2,
+                    "a command longer than the relay takes reached the box");
             QList<QByteArray> lines = event.bytes.chopped(1).split('\r');
             // The program's own CR, first after a discard, ends a command the discard may have cut short.
             if (mAfterDiscard && lines.size() > 1 && lines.front().isEmpty())
