@@ -269,6 +269,8 @@ private:
     {
         static const std::string pieces[] = {"A",
                                              "B",
+                                             "A+",
+                                             "B+",
                                              "a",
                                              "b",
                                              "+",
