@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
@@ -36,16 +37,23 @@ bool writeWholeFile(const QString& path, const QByteArray& text)
     return file.commit();
 }
 
-// Qt reads a key that begins with the raw bytes of U+FEFF as its name without the mark, yet files it under the
-// mark, where a lookup of that name does not find it; and it writes a key that begins with U+FEFF with the raw
-// mark. A key's leading mark never outlives a save and a load, so each key is filed under its name without it,
-// and where that name also stands unmarked, the unmarked one is kept: one key, one value.
-QJsonObject filedWithoutLeadingMarks(const QJsonObject& parsed)
+// Qt writes a string that begins with U+FEFF with the raw mark, and reads a raw mark back only from a string that
+// holds an escape: from any other it reads the text without the mark (and files a key under the mark, where a
+// lookup of that text does not find it).
+bool writtenWithAnEscape(const QString& text)
+{
+    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).contains('\\');
+}
+
+// Each key is filed under the name that a save and the next load give it: without its leading marks where Qt
+// writes it without an escape, as it stands otherwise. Where that name also stands as a key of its own, that
+// member is kept: one key, one value.
+QJsonObject filedAsReadBack(const QJsonObject& parsed)
 {
     QJsonObject filed;
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         QString name = it.key();
-        while (name.startsWith(QChar::ByteOrderMark))
+        while (name.startsWith(QChar::ByteOrderMark) && !writtenWithAnEscape(name))
             name.remove(0, 1);
         filed.insert(name, parsed.contains(name) ? parsed.value(name) : it.value());
     }
@@ -130,7 +138,7 @@ bool Prefs::Load()
         mFileRejected = true;
         return false;
     }
-    mPreferences = filedWithoutLeadingMarks(document.object());
+    mPreferences = filedAsReadBack(document.object());
     fillMissingKeys();
     return true;
 }

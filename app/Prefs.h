@@ -33,7 +33,8 @@ public:
     // True when the file's text was loaded. A missing, unreadable or malformed file answers False and leaves
     // the store as it was. Only a regular file of at most MaxFileSize bytes is read; anything else at that
     // place is unreadable and is never overwritten. A loaded file that lacks keys has them filled from the
-    // defaults; a key that begins with U+FEFF is read under its name without the mark.
+    // defaults. A key that begins with U+FEFF and holds no character that the save writes as an escape is read
+    // under its name without the marks, which the next load would not find; every other key is read as it stands.
     bool Load();
     // Writes the whole store over the file chosen by Load, atomically: a failed save leaves the previous
     // file whole. A file that Load rejected as malformed is first copied to "<name>.txt.bad", replacing an

@@ -93,16 +93,33 @@ public:
         mUp = false;
         mConnectAsked = false;
     }
-    int LastErrorCode() const override { return 0; }
+    int LastErrorCode() const override { return mErrorCode; }
 
     bool isUp() const { return mUp; }
-    // Raises Connected when the window has asked for a connection since the last one.
+    // Raises Connected when the window has asked for a connection since the last one, or Error when that one
+    // was to fail.
     void connectIfAsked()
     {
         if (!std::exchange(mConnectAsked, false))
             return;
+        if (std::exchange(mFailNext, false)) {
+            emit Error();
+            return;
+        }
         mUp = true;
         emit Connected();
+    }
+    // The connection that is up breaks; with none up, the next the window asks for fails. Error either way,
+    // with this code.
+    void fail(int code)
+    {
+        mErrorCode = code;
+        if (!mUp) {
+            mFailNext = true;
+            return;
+        }
+        mUp = false;
+        emit Error();
     }
     // Hands the bytes to the window as one read, while the connection is up.
     void deliver(const QByteArray& bytes)
@@ -121,4 +138,6 @@ private:
     int mPort = 0;
     bool mConnectAsked = false;
     bool mUp = false;
+    bool mFailNext = false;
+    int mErrorCode = 0;
 };

@@ -80,14 +80,21 @@ struct Files
     bool operator==(const Files&) const = default;
 };
 
-// A value as Qt reads back what it writes. Its parser keeps a string's bytes, but a raw U+FEFF that begins a
-// string or a key is not part of the text that it reads, nor of what it writes back: written and read again,
-// such a string loses the mark and such a key sorts elsewhere in its object.
+// A value as Qt reads back what it writes, again and again until it stays. Its parser keeps a string's bytes, but
+// a raw U+FEFF that begins a string or a key without an escape is not part of the text that it reads; it writes a
+// leading mark raw, so that, written and read again, such a string loses a mark each time and such a key sorts
+// elsewhere in its object. A string that holds an escape keeps its marks.
 QJsonValue settled(const QJsonValue& value)
 {
-    const QJsonArray again =
-        QJsonDocument::fromJson(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).array();
-    return again.isEmpty() ? value : again.first();
+    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    for (;;) {
+        const QByteArray again = QJsonDocument(QJsonDocument::fromJson(text).array()).toJson(QJsonDocument::Compact);
+        if (again == text)
+            break;
+        text = again;
+    }
+    const QJsonArray read = QJsonDocument::fromJson(text).array();
+    return read.isEmpty() ? value : read.first();
 }
 
 bool sameValue(const QJsonValue& a, const QJsonValue& b)
@@ -96,18 +103,18 @@ bool sameValue(const QJsonValue& a, const QJsonValue& b)
            QJsonDocument(QJsonArray{settled(b)}).toJson(QJsonDocument::Compact);
 }
 
-// A raw U+FEFF that begins a key of the file can make two keys one, or a key that the program looks up and
-// does not find, and then writes beside it, so that the saved file holds that key twice.
-bool keysMerge(const QJsonObject& given)
+// The file's members under the keys that saves and loads leave them, their values as read; nullopt where two keys
+// become one, for then which value a lookup finds is Qt's affair.
+std::optional<QJsonObject> keysAsReadBack(const QJsonObject& given)
 {
-    const QJsonObject settledGiven = settled(given).toObject();
-    if (settledGiven.size() != given.size())
-        return true;
-    for (const auto& [key, value] : Prefs::defaults()) {
-        if (settledGiven.contains(key) != given.contains(key))
-            return true;
+    QJsonObject filed;
+    for (auto member = given.begin(); member != given.end(); ++member) {
+        const QString key = settled(QJsonObject{{member.key(), 0}}).toObject().begin().key();
+        if (filed.contains(key))
+            return std::nullopt;
+        filed.insert(key, member.value());
     }
-    return false;
+    return filed;
 }
 
 // A text field shows a stored value of another type as a text that stands for the same value.
@@ -439,7 +446,7 @@ private:
         QJsonObject nine;
         for (auto setting = shown.begin(); setting != shown.end(); ++setting)
             nine.insert(setting.key(), others.take(setting.key()));
-        require(nine == shown, "Save does not store what the page shows");
+        require(sameValue(nine, shown), "Save does not store what the page shows");
 
         // Every member besides the nine settings (the port name among them) comes back as it was, and nothing
         // else is added.
@@ -518,8 +525,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     QJsonParseError error;
     const QJsonDocument given = QJsonDocument::fromJson(input, &error);
     const bool rejected = !input.trimmed().isEmpty() && (error.error != QJsonParseError::NoError || !given.isObject());
-    const QJsonObject givenObject = rejected ? QJsonObject() : given.object();
-    const bool mergedKeys = keysMerge(givenObject);
+    const std::optional<QJsonObject> filed = keysAsReadBack(rejected ? QJsonObject() : given.object());
+    const bool mergedKeys = !filed;
+    const QJsonObject givenObject = filed.value_or(given.object());
 
     // As the application starts: the defaults when nothing could be loaded, then the main window.
     Prefs preferences(QStringLiteral("VornikConnect"), harness->data.dataPath());

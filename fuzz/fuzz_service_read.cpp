@@ -1,23 +1,28 @@
 // Feeds arbitrary service reads to a real main window, through its own read handler, on a recording port and
 // socket. The first input bytes choose the limits on the preferences page and the box's levels; the window is
 // connected (link open, a status line read, the service up); then every step comes from the input: a service
-// read (any bytes, or a status code of the protocol with any text after it), a status line from the box,
-// time passing, the Connect button, the OFF button, a ping tick.
+// read (any bytes, a status code of the protocol with any text after it, or a command near or past the longest
+// the relay takes), a status line from the box, time passing, the Connect button, the OFF button, a ping tick, a
+// limit changed on the page while the session runs, the service connection breaking or failing.
 //
 // The box at the end of the port is honest and quick: it applies the exact level forms ("A12", "A+", "K") at
 // once, and its status lines tell a level it held at most 2 s before they arrive. The target aborts, printing
 // the run's trace, when
 // - a service read that arrives while no remote user is linked writes anything to the box beyond the "S" that
 //   status 201 asks for;
+// - a write to the box does not end with CR, or holds a command longer than the relay takes;
 // - while a level is limited, a line reaches the box that names no channel (other than the CR that ends a
 //   command a discard cut short), or one that names a limited channel in any form but "A<digits>" and "A+";
 // - a limited channel with a plain maximum M is set above the higher of M and its level before, or one whose
-//   maximum is no plain number is raised at all past the highest level the box has held.
+//   maximum is no plain number is raised at all past the highest level the box has held (plus the raises it
+//   has read: the program cannot tell whether a status line counts them);
+// - the service connection breaks while a remote user is linked and "K" does not reach the box at once.
 
 #include "RecordingEnds.h"
 #include "app/Prefs.h"
 #include "fixtures/FakePlatform.h"
 #include "fuzz/OffscreenApplication.h"
+#include "service/Relay.h"
 #include "ui/VornikBridge.h"
 
 #include <QApplication>
@@ -101,6 +106,7 @@ public:
 
     qint64 level(int channel) const { return mLevel[channel]; }
     qint64 highest(int channel) const { return mHighest[channel]; }
+    qint64 raisesRead(int channel) const { return mRaisesRead[channel]; }
 
     void read(const QByteArray& command, double now)
     {
@@ -109,9 +115,10 @@ public:
         } else if (command.size() >= 2 && (std::toupper(command[0]) == 'A' || std::toupper(command[0]) == 'B')) {
             const int channel = std::toupper(command[0]) == 'A' ? 0 : 1;
             const QByteArray rest = command.mid(1);
-            if (rest == "+")
+            if (rest == "+") {
                 mLevel[channel] = mLevel[channel] + 1;
-            else if (std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                ++mRaisesRead[channel];
+            } else if (std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 mLevel[channel] = rest.size() > 18 ? std::numeric_limits<qint64>::max() : rest.toLongLong();
         } else {
             return;
@@ -145,6 +152,7 @@ private:
 
     qint64 mLevel[2] = {0, 0};
     qint64 mHighest[2] = {0, 0};
+    qint64 mRaisesRead[2] = {0, 0};
     std::deque<Held> mHistory;
     double mComposed = 0;
 };
@@ -189,7 +197,7 @@ public:
     void steps()
     {
         while (mIn.remaining_bytes() > 0) {
-            switch (mIn.ConsumeIntegralInRange(0, 19)) {
+            switch (mIn.ConsumeIntegralInRange(0, 23)) {
             case 0:
             case 1:
             case 2:
@@ -237,8 +245,19 @@ public:
                 else
                     step("OFF button", [&] { mWindow.stopButton()->click(); });
                 break;
-            default:
+            case 19:
                 step("ping tick", [&] { static_cast<ManualTimer*>(mWindow.ping())->fire(); });
+                break;
+            case 20:
+            case 21:
+                changeLimit();
+                break;
+            case 22:
+                serviceRead(mIn.ConsumeBool() ? longCommand()
+                                              : commandsOfPieces().repeated(mIn.ConsumeIntegralInRange(2, 200)));
+                break;
+            default:
+                connectionFails(mIn.ConsumeIntegralInRange(-1, 30));
                 break;
             }
         }
@@ -250,6 +269,8 @@ private:
     {
         static const std::string pieces[] = {"A",
                                              "B",
+                                             "A+",
+                                             "B+",
                                              "a",
                                              "b",
                                              "+",
@@ -281,6 +302,58 @@ private:
         for (int count = mIn.ConsumeIntegralInRange(1, 8); count > 0; --count)
             read += bytesOf(mIn.PickValueInArray(pieces));
         return read;
+    }
+
+    // One command of about the longest length the relay takes (256 characters, line ends included), or longer.
+    QByteArray longCommand()
+    {
+        static const char* const heads[] = {"A", "B", "a", "K", "S", "M", " ", ""};
+        static const char fillers[] = {'0', '5', '9', ' ', '+', 'A', 'x', '\t'};
+        static const char* const ends[] = {"", "\r", "\n", "\r\n"};
+        QByteArray command = mIn.PickValueInArray(heads);
+        const int length =
+            mIn.ConsumeBool() ? 256 + mIn.ConsumeIntegralInRange(-3, 2) : mIn.ConsumeIntegralInRange(0, 2000);
+        command += QByteArray(std::max<qsizetype>(0, length - command.size()), mIn.PickValueInArray(fillers));
+        return command + mIn.PickValueInArray(ends);
+    }
+
+    // The user changes a block, a limit or a maximum on the page while the session runs, with output perhaps
+    // still on its way to the box. Commands written from now on are judged under the new limits.
+    void changeLimit()
+    {
+        const int channel = mIn.ConsumeIntegralInRange(0, 1);
+        QCheckBox* const limits[] = {mWindow.limitA(), mWindow.limitB()};
+        QLineEdit* const maxima[] = {mWindow.maxA(), mWindow.maxB()};
+        switch (mIn.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            step("blockProgram clicked", [&] { mWindow.blockProgram()->click(); });
+            break;
+        case 1:
+            step("blockPower clicked", [&] { mWindow.blockPower()->click(); });
+            break;
+        case 2:
+            mLimit[channel].ticked = !mLimit[channel].ticked;
+            step(QByteArray("limit ") + char('A' + channel) + (mLimit[channel].ticked ? " ticked" : " unticked"),
+                 [&] { limits[channel]->click(); });
+            break;
+        default:
+            mLimit[channel].maximum = mIn.PickValueInArray(Maxima);
+            step(QByteArray("maximum ") + char('A' + channel) + " \"" + mLimit[channel].maximum.text + '"',
+                 [&] { maxima[channel]->setText(QString::fromLatin1(mLimit[channel].maximum.text)); });
+        }
+    }
+
+    // The connection breaks now, or when none is up, the next attempt fails. A session that ends so switches
+    // the outputs off.
+    void connectionFails(int code)
+    {
+        const bool endsSession = mSocket.isUp() && mWindow.linked && mPort.isOpen();
+        const size_t before = mPort.events.size();
+        step("service connection fails, error " + QByteArray::number(code), [&] { mSocket.fail(code); });
+        const bool outputsOff = std::any_of(mPort.events.begin() + before, mPort.events.end(), [](const PortEvent& e) {
+            return e.kind == PortEvent::Kind::Write && e.bytes.endsWith("K\r");
+        });
+        require(!endsSession || outputsOff, "a session ended by a broken connection left the outputs on");
     }
 
     void serviceRead(const QByteArray& read)
@@ -323,6 +396,9 @@ private:
             }
             trace("  to box %s", shown(event.bytes).constData());
             require(event.bytes.endsWith('\r'), "a write to the box does not end its command with CR");
+            // A command's line ends count towards its length; a cut-short end and the CR are the program's own.
+            require(event.bytes.size() <= LongestRemoteCommand + 2,
+                    "a command longer than the relay takes reached the box");
             QList<QByteArray> lines = event.bytes.chopped(1).split('\r');
             // The program's own CR, first after a discard, ends a command the discard may have cut short.
             if (mAfterDiscard && lines.size() > 1 && lines.front().isEmpty())
@@ -364,7 +440,7 @@ private:
                 require(value <= std::max(*maximum, static_cast<double>(now)),
                         "a limited channel set above the higher of its maximum and its level");
             else
-                require(!raise && value <= static_cast<double>(mBox.highest(channel)),
+                require(!raise && value <= static_cast<double>(mBox.highest(channel) + mBox.raisesRead(channel)),
                         "a channel limited by a maximum that is no number was raised");
         }
         mBox.read(command, mClock.now());

@@ -181,6 +181,34 @@ private slots:
         QCOMPARE(again.Get("maxA").toString(), maxA);
     }
 
+    void aMarkedKeyThatHoldsAnEscapeIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("an escaped mark") << QByteArray("{\"\\ufeff\\\"x\": 1}");
+        QTest::newRow("a raw mark") << QByteArray("{\"\xEF\xBB\xBF\\\"x\": 1}");
+        QTest::newRow("two raw marks") << QByteArray("{\"\xEF\xBB\xBF\xEF\xBB\xBFx\\n\": 1}");
+        QTest::newRow("beside the name without it") << QByteArray("{\"\\\"x\": 1, \"\\ufeff\\\"x\": 2}");
+        QTest::newRow("a program's key") << QByteArray("{\"\\ufeffmaxA\\t\": \"5\", \"maxA\": \"7\"}");
+    }
+
+    // Qt reads a key that holds an escape with its leading marks, and a save writes it so that the next load
+    // finds it again: every member comes back unchanged.
+    void aMarkedKeyThatHoldsAnEscapeIsKept()
+    {
+        QFETCH(QByteArray, text);
+        writeFile(text);
+        Prefs prefs = makePrefs();
+        QVERIFY(prefs.Load());
+        QVERIFY(prefs.Save());
+
+        const QJsonObject given = QJsonDocument::fromJson(text).object();
+        const QJsonObject saved = QJsonDocument::fromJson(readFile()).object();
+        for (auto member = given.begin(); member != given.end(); ++member) {
+            QVERIFY2(saved.contains(member.key()), qPrintable(member.key().toUtf8().toPercentEncoding()));
+            QCOMPARE(saved.value(member.key()), member.value());
+        }
+    }
+
     void malformedFileIsReplacedAtTheNextSave()
     {
         writeFile("not json at all");
