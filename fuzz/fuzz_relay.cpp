@@ -22,9 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ByteSource source(data, size);
     const BoxKind kind = static_cast<BoxKind>(source.below(BoxKindCount));
-    // The property test marks what the program is known to do wrong; the fuzzer looks for the rest.
-    if (knownFault(kind))
-        return 0;
     RunCounts counts;
     const QString failure = runSequence(source, kind, MostSteps, counts);
     if (failure.isEmpty())

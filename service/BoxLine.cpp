@@ -20,16 +20,17 @@ void BoxLine::Channel::apply(const CommandShape& shape)
     using Kind = CommandShape::Kind;
     const bool ours = shape.letter == letter;
     if (shape.kind == Kind::Other || shape.lowerCase || (ours && (!shape.canonical || shape.kind == Kind::Lower))) {
-        ceiling = Unknown;
+        ceiling = written = Unknown;
         awaitingStatus = false;
     } else if (shape.kind == Kind::OutputsOff && shape.canonical) {
-        ceiling = 0;
+        ceiling = written = 0;
         awaitingStatus = false;
     } else if (ours && shape.kind == Kind::Raise) {
         ceiling = saturatingAdd(ceiling, 1);
+        written = saturatingAdd(written, 1);
         raisesFollowed.push_back(NoLineAfter);
     } else if (ours && shape.kind == Kind::Level) {
-        ceiling = shape.level;
+        ceiling = written = shape.level;
         awaitingStatus = false;
     }
     peak = std::max(peak, ceiling);
@@ -41,15 +42,21 @@ void BoxLine::Channel::lineFollows(double readBy)
         followed = std::min(followed, readBy);
 }
 
-// An answer from a quiet line tells the level as it is. Any other answer may have been composed before the box
-// applied raises it has applied by now, so it only raises the ceiling: a raise counts until the box has read the
-// line after it a raise window before the answer began to arrive.
+// An answer from a quiet line tells the level as it is, but no lower than the program's own commands have left
+// the box: a box that answers later than it seems may report a level it has left. Any other answer may have been
+// composed before the box applied raises it has applied by now, so it only raises the ceiling: a raise counts
+// until the box has read the line after it a raise window before the answer began to arrive.
 void BoxLine::Channel::statusRead(qint64 level, double firstByteAt, bool quiet)
 {
     while (!raisesFollowed.empty() && (quiet || raisesFollowed.front() < firstByteAt - RaiseWindowSeconds))
         raisesFollowed.pop_front();
     const qint64 reached = saturatingAdd(std::max<qint64>(level, 0), static_cast<qint64>(raisesFollowed.size()));
-    ceiling = awaitingStatus || quiet ? reached : std::max(ceiling, reached);
+    if (awaitingStatus)
+        ceiling = written = reached;
+    else if (quiet)
+        ceiling = std::max(reached, written);
+    else
+        ceiling = std::max(ceiling, reached);
     awaitingStatus = false;
     peak = std::max(peak, ceiling);
 }
@@ -80,7 +87,8 @@ void BoxLine::written(QStringView cutShortEnd, QStringView text, double now)
         mB.apply(shape);
         mOutputsOffWritten = mOutputsOffWritten || command == u"K";
     }
-    if (probe)
+    // A probe still waiting for its answer stays the one checked: a line that comes now may be that answer.
+    if (probe && !mProbe)
         mProbe = Probe{now, readBy};
 }
 
@@ -120,8 +128,8 @@ QString BoxLine::discarded(double now)
     mBacklog.discarded(now);
     if (!mayBeCut)
         return {};
-    mA.ceiling = mA.peak;
-    mB.ceiling = mB.peak;
+    mA.ceiling = mA.written = mA.peak;
+    mB.ceiling = mB.written = mB.peak;
     return QStringLiteral("\r");
 }
 

@@ -67,6 +67,9 @@ private:
         char16_t letter;
         qint64 ceiling = Unknown;
         bool awaitingStatus = true;
+        // The level the program's own commands leave the box at, from the last exact level or outputs off on: a
+        // status line never sets the ceiling below it.
+        qint64 written = Unknown;
         // The highest the ceiling has been since the line was last idle.
         qint64 peak = Unknown;
         // For each "A+" written, the time by which the box has read the line after it: a box may act on a line
@@ -78,7 +81,8 @@ private:
         void statusRead(qint64 level, double firstByteAt, bool quiet);
     };
 
-    // The last "S" written after a silence, and the time by which the box has read it or the line after it.
+    // The oldest "S" written after a silence that no status line has followed yet, and the time by which the box
+    // has read it or the line after it.
     struct Probe
     {
         double writtenAt;

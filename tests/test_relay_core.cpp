@@ -622,50 +622,102 @@ private slots:
 
         QTest::newRow("nothing known before the first status line") << then({}) << unknown;
         QTest::newRow("the first status line sets it") << then({status(40)}) << qint64(40);
-        QTest::newRow("a quiet status line lowers it") << then({status(40), status(30)}) << qint64(30);
+        // The box at 40, then "A+" and an answer 1 s later that may not hold the raise yet: the ceiling counts the
+        // raise twice (42), though the program's own commands leave the box at 41.
+        const auto countedTwice = [](Road& road) {
+            road.status(40);
+            road.wait(10);
+            road.write(QStringLiteral("A+"));
+            road.write(QStringLiteral("S"));
+            road.wait(1);
+            road.status(41);
+            road.wait(10);
+        };
+        const auto afterCountedTwice = [=](const Script& step) {
+            return Script([=](Road& road) {
+                countedTwice(road);
+                step(road);
+            });
+        };
+        QTest::newRow("a raise is counted twice") << afterCountedTwice([](Road&) {}) << qint64(42);
+        QTest::newRow("a quiet status line takes back a raise counted twice")
+            << afterCountedTwice(status(41)) << qint64(41);
+        QTest::newRow("a quiet status line lowers it no further than the program's commands leave the box")
+            << afterCountedTwice(status(30)) << qint64(41);
+        QTest::newRow("a quiet status line after the first lowers it no further")
+            << then({status(40), status(30)}) << qint64(40);
         QTest::newRow("a quiet status line after a level's next line lowers it") << Script([](Road& road) {
             road.status(40);
             road.wait(10);
             road.write(QStringLiteral("A45"));
+            road.write(QStringLiteral("A+"));
             road.write(QStringLiteral("S"));
             road.wait(1);
-            road.status(45); // the answer, too soon after the level to lower it
+            road.status(46); // the answer, too soon after the level to lower it: 47
             road.wait(10);
-            road.status(30);
-        }) << qint64(30);
+            road.status(46);
+        }) << qint64(46);
         QTest::newRow("a status line held up in the receive buffer cannot lower it")
-            << then({status(40), [](Road& road) { road.heldUpStatus(30); }}) << qint64(40);
-        QTest::newRow("a status line that follows other bytes closely cannot lower it") << Script([](Road& road) {
-            road.status(40);
-            road.wait(10);
-            road.noise();
-            road.wait(0.29);
-            road.status(30);
-        }) << qint64(40);
+            << afterCountedTwice([](Road& road) { road.heldUpStatus(41); }) << qint64(42);
+        QTest::newRow("a status line that follows other bytes closely cannot lower it")
+            << afterCountedTwice([](Road& road) {
+                   road.noise();
+                   road.wait(0.29);
+                   road.status(41);
+               })
+            << qint64(42);
         QTest::newRow("a status line after a silence lowers it, though another came 2 s before")
-            << Script([](Road& road) {
+            << afterCountedTwice([](Road& road) {
+                   road.heldUpStatus(41);
+                   road.wait(2);
+                   road.status(41);
+               })
+            << qint64(41);
+        QTest::newRow("a status line that took over 0.25 s to arrive cannot lower it")
+            << afterCountedTwice([](Road& road) { road.arrived(41, 0, road.now - 0.26, false); }) << qint64(42);
+        QTest::newRow("a status line soon after a command was read cannot lower it")
+            << afterCountedTwice([](Road& road) {
+                   road.write(QStringLiteral("M1"));
+                   road.write(QStringLiteral("S"));
+                   road.wait(2);
+                   road.status(41);
+               })
+            << qint64(42);
+        QTest::newRow("a status line before the line after a command cannot lower it")
+            << afterCountedTwice([](Road& road) {
+                   road.write(QStringLiteral("M1"));
+                   road.wait(10);
+                   road.status(41);
+               })
+            << qint64(42);
+        QTest::newRow("a box that answered a probe late cannot lower it")
+            << Script([=](Road& road) {
                    road.status(40);
                    road.wait(10);
-                   road.status(40);
-                   road.wait(2);
-                   road.status(30);
+                   road.write(QStringLiteral("S")); // a probe
+                   road.wait(3);
+                   road.status(40); // composed as the box read the probe, 2.9 s before
+                   road.wait(10);
+                   countedTwice(road);
+                   road.status(41);
                })
-            << qint64(30);
-        QTest::newRow("a status line that took over 0.25 s to arrive cannot lower it") << Script([](Road& road) {
-            road.status(40);
-            road.wait(10);
-            road.arrived(30, 0, road.now - 0.26, false);
-        }) << qint64(40);
-        QTest::newRow("a status line soon after a command was read cannot lower it") << Script([](Road& road) {
-            road.status(40);
-            road.wait(10);
-            road.write(QStringLiteral("M1"));
-            road.write(QStringLiteral("S"));
-            road.wait(2);
-            road.status(30);
-        }) << qint64(40);
-        QTest::newRow("a status line before the line after a command cannot lower it")
-            << then({status(40), written("A45"), status(30)}) << qint64(45);
+            << qint64(42);
+        QTest::newRow("a probe's late answer that comes after a later probe")
+            << Script([=](Road& road) {
+                   road.status(40);
+                   road.wait(10);
+                   road.write(QStringLiteral("S")); // a probe
+                   road.wait(0.5);
+                   road.write(QStringLiteral("M1")); // the line after it
+                   road.wait(3);
+                   road.write(QStringLiteral("S")); // another probe
+                   road.wait(0.05);
+                   road.status(40); // the first probe's answer, 2.9 s after the box read the line after it
+                   road.wait(10);
+                   countedTwice(road);
+                   road.status(41);
+               })
+            << qint64(42);
         QTest::newRow("a later status line raises it") << then({status(40), status(60)}) << qint64(60);
         QTest::newRow("a level written sets it") << then({status(40), written("A10")}) << qint64(10);
         QTest::newRow("a level written before the first status line")
@@ -697,7 +749,7 @@ private slots:
             << qint64(46);
         // A box may act on a line only when the next one arrives.
         QTest::newRow("a probe answered soon after the line that followed it: the box is not late")
-            << Script([](Road& road) {
+            << Script([=](Road& road) {
                    road.status(40);
                    road.wait(10);
                    road.write(QStringLiteral("S")); // a probe
@@ -706,9 +758,10 @@ private slots:
                    road.wait(2);
                    road.status(40);
                    road.wait(10);
-                   road.status(30);
+                   countedTwice(road);
+                   road.status(41);
                })
-            << qint64(30);
+            << qint64(41);
         QTest::newRow("a raise with no line after it counts however long ago it was written") << Script([](Road& road) {
             road.write(QStringLiteral("A+"));
             road.wait(3);

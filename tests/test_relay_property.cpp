@@ -46,7 +46,6 @@ private slots:
         const qint64 first = qEnvironmentVariableIntValue("RELAY_FIRST_SEQUENCE");
         if (qEnvironmentVariableIntValue("RELAY_SEQUENCES") > 0)
             sequences = qEnvironmentVariableIntValue("RELAY_SEQUENCES");
-        const char* const fault = knownFault(box);
         RunCounts counts;
         QString failure;
         QElapsedTimer timer;
@@ -58,8 +57,6 @@ private slots:
             if (failure.isEmpty())
                 continue;
             failure = QStringLiteral("sequence %1: %2").arg(sequence).arg(failure);
-            if (fault)
-                break;
             RandomSource again(sequenceSeed(box, sequence));
             QString trace;
             RunCounts ignored;
@@ -67,8 +64,6 @@ private slots:
             qWarning("sequence %lld of the %s box:\n%s", static_cast<long long>(sequence), boxKindName(box),
                      qPrintable(trace));
         }
-        if (fault)
-            QEXPECT_FAIL("", fault, Abort);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         qInfo("%s box: sequences %lld to %lld, %lld remote commands, %lld refused, %lld ms", boxKindName(box),
               static_cast<long long>(first), static_cast<long long>(first + sequences - 1),
