@@ -19,9 +19,9 @@ GatheredLine gatherStatusLine(QByteArray& buffer, const QByteArray& received)
     buffer.append(received);
     if (!buffer.endsWith('\n')) {
         if (buffer.size() <= MaxPendingBytes)
-            return {GatheredLine::Waiting, {}};
+            return {GatheredLine::Waiting, {}, false, {}};
         buffer.clear();
-        return {GatheredLine::Overflow, {}};
+        return {GatheredLine::Overflow, {}, false, {}};
     }
 
     const qsizetype end = buffer.indexOf('\n');
